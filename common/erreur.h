@@ -1,0 +1,26 @@
+// Shared error reporter of the tool chain.
+//
+// Every fatal error of every program goes through one of these two functions:
+// they write one line on standard error and end the process with exit
+// status 1. They have C linkage so that a shared library loaded by a program
+// (the SLU engine) can report through the program's copy.
+#ifndef COMMON_ERREUR_H
+#define COMMON_ERREUR_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Writes "ERREUR : <message> <detail>\n" on stderr and exits with status 1.
+// Callers with nothing to add pass "" as detail (the line then ends in a
+// space before its newline). A null detail is written as an empty one.
+[[noreturn]] void ERREUR(const char *message, const char *detail);
+
+// Writes "ERREUR : <message> <number>\n" on stderr and exits with status 1.
+[[noreturn]] void ERREURd(const char *message, int number);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // COMMON_ERREUR_H

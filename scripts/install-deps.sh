@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the project needs to build, test and run, with apt-get.
+# Idempotent: packages already present are not touched, and nothing is
+# printed when everything is there.
+set -euo pipefail
+
+packages=(
+  cmake g++ make
+  googletest libgtest-dev libbenchmark-dev
+  libfst-dev libfst-tools
+  graphviz
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "install-deps: need root or sudo to install: ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
