@@ -225,12 +225,16 @@ void close_sequence(compile_state &st, closing where) {
   }
   const bool at_end = where == closing::at_end_of_input;
   const int q = st.current_state;
-  const std::string sequence_end = "#ENDSEQUENCE(" +
-                                   std::to_string(st.sequence_number) + ")";
-  const int e = from_action_to_index(
-      keyword_action(st.section_id, st.sequence_number, st.keyword_number,
-                     sequence_end, ""));
-  if (at_end) ++st.keyword_number;
+  // The closing actions carry the keyword number as it stands; only the
+  // end of the input advances it after each of them.
+  auto closing_action = [&](const std::string &name) {
+    const int index = from_action_to_index(keyword_action(
+        st.section_id, st.sequence_number, st.keyword_number, name, ""));
+    if (at_end) ++st.keyword_number;
+    return index;
+  };
+  const int e = closing_action("#ENDSEQUENCE(" +
+                               std::to_string(st.sequence_number) + ")");
 
   std::FILE *out = st.section_file.get();
   auto join_end_states = [&]() {
@@ -246,12 +250,8 @@ void close_sequence(compile_state &st, closing where) {
     return;
   }
 
-  const std::string section_end = "#ENDSECTION(" +
-                                  std::to_string(st.section_id) + ")";
-  const int x = from_action_to_index(
-      keyword_action(st.section_id, st.sequence_number, st.keyword_number,
-                     section_end, ""));
-  if (at_end) ++st.keyword_number;
+  const int x =
+      closing_action("#ENDSECTION(" + std::to_string(st.section_id) + ")");
   st.pending_end_section = x;
   const int k = from_action_to_index("change_section(0,\"close\",\"\")");
 
