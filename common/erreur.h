@@ -19,6 +19,11 @@ extern "C" {
 // Writes "ERREUR : <message> <number>\n" on stderr and exits with status 1.
 [[noreturn]] void ERREURd(const char *message, int number);
 
+// Ends the process with the fatal exit status, for the few errors whose line
+// the caller writes itself. ERREUR and ERREURd end through it too, so that a
+// harness can replace this one function to survive fatal errors.
+[[noreturn]] void fatal_exit(void);
+
 #ifdef __cplusplus
 }
 #endif

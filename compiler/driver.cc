@@ -1,4 +1,5 @@
 // Command line and the run from the first input line to the last file.
+#include <cstdlib>
 #include <cstring>
 
 #include "erreur.h"

@@ -3,7 +3,6 @@
 // words and actions it meets, in the order the symbol tables rely on.
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "erreur.h"
@@ -16,7 +15,7 @@ namespace {
 [[noreturn]] void missing_section_field(const char *field, int section_id) {
   std::fprintf(stderr, "ERREUR: no %s field in section: %d\n", field,
                section_id);
-  std::exit(1);
+  fatal_exit();
 }
 
 // Reads a decimal integer from the start of `text` as a "%d" conversion does
@@ -219,7 +218,7 @@ void close_sequence(compile_state &st, closing where) {
                    "ERREUR: no exit action on a variable section, in section "
                    "%d and sequence %d\n",
                    st.section_id, st.sequence_number);
-      std::exit(1);
+      fatal_exit();
     }
     st.T_end_state.push_back(st.current_state);
   }
