@@ -1,0 +1,137 @@
+// Best word string of every action of a section, found by the OpenFst
+// command-line tools run through the system shell.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "erreur.h"
+#include "slu_action_strings.h"
+
+namespace {
+
+constexpr char kAcceptorText[] = "temp.tmp";
+constexpr char kAcceptor[] = "temp.fst";
+constexpr char kWords[] = "temp.fst.txt";
+
+// Compiles the acceptor and sorts its arcs, so that it can serve as the
+// right operand of the composition.
+constexpr char kCompileCommand[] =
+    "fstcompile --acceptor temp.tmp | fstarcsort > temp.fst";
+
+// The longest single argument that Linux hands to a program (the command
+// goes to the shell as one argument), terminating zero included.
+constexpr size_t kMaxShellCommand = 32 * 4096;
+
+struct file_closer {
+  void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+// Runs one command line through the shell and waits for it. Its result is
+// not used: a failing tool leaves an empty or missing file behind, which the
+// caller sees when it reads the file.
+void run_shell(const char *command) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  [[maybe_unused]] int status = std::system(command);
+}
+
+}  // namespace
+
+std::string shell_quote(const char *text) {
+  std::string word = "'";
+  for (const char *p = text; *p; ++p) {
+    if (*p == '\'') {
+      word += "'\\''";  // close the quoted text, a quoted quote, reopen
+    } else {
+      word += *p;
+    }
+  }
+  word += '\'';
+  return word;
+}
+
+std::string best_path_command(const char *fst, const char *dico) {
+  return "fstarcsort " + shell_quote(fst) +
+         " | fstcompose - temp.fst | fstshortestpath | fsttopsort"
+         " | fstproject | fstrmepsilon | fstprint --isymbols=" +
+         shell_quote(dico) + " > temp.fst.txt";
+}
+
+int split_fields(char *line, char *fields[MAX_FIELD]) {
+  static const char kSeparators[] = " \t\n\r";
+  for (int i = 0; i < MAX_FIELD; ++i) fields[i] = nullptr;
+  int count = 0;
+  char *p = line;
+  while (true) {
+    p += std::strspn(p, kSeparators);
+    if (*p == '\0') break;
+    char *end = p + std::strcspn(p, kSeparators);
+    // The last slot stays null; fields beyond it are ignored.
+    if (count == MAX_FIELD - 1) break;
+    fields[count++] = p;
+    if (*end == '\0') break;
+    *end = '\0';
+    p = end + 1;
+  }
+  return count;
+}
+
+void print_fst_section(std::FILE *out, int section, int index) {
+  for (int j = 0; T_action[j].ch_action; ++j) {
+    if (j != index && T_action[j].section == section) {
+      std::fprintf(out, "0\t0\t%d\n", T_action[j].code);
+    }
+  }
+  std::fprintf(out, "0\t1\t%d\n", T_action[index].code);
+  std::fprintf(out, "1\n");
+}
+
+void process_section(int section, const char *fst, const char *dico) {
+  static char ch[LINE_SIZE];
+  static char *t_field[MAX_FIELD];
+  const std::string command = best_path_command(fst, dico);
+
+  for (int i = 0; T_action[i].ch_action; ++i) {
+    if (T_action[i].section != section) continue;
+    // Composed whole, never cut: a command the shell can't take is refused.
+    if (command.size() >= kMaxShellCommand) {
+      ERREUR("command too long for the shell:",
+             (std::to_string(command.size()) + " bytes").c_str());
+    }
+
+    {
+      file_ptr acceptor(std::fopen(kAcceptorText, "w"));
+      if (!acceptor) ERREUR("can't write in:", kAcceptorText);
+      print_fst_section(acceptor.get(), section, i);
+    }
+
+    // The files of the previous action are removed first, so that a shell
+    // that could not be started never leaves them to be read as this
+    // action's result.
+    std::remove(kAcceptor);
+    run_shell(kCompileCommand);
+
+    std::remove(kWords);
+    run_shell(command.c_str());
+
+    file_ptr words(std::fopen(kWords, "r"));
+    if (!words) ERREUR("can't read:", kWords);
+    std::printf("%s\t", T_action[i].ch_action);
+    bool any_word = false;
+    while (std::fgets(ch, sizeof ch, words.get())) {
+      // fstprint writes "source destination word action [weight]" for an
+      // arc and "state [weight]" for a final state: the third field of a
+      // line is the next word of the path.
+      if (split_fields(ch, t_field) >= 3) {
+        std::printf(any_word ? " %s" : "%s", t_field[2]);
+        any_word = true;
+      }
+    }
+    if (!any_word) std::printf("WARNING");
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}

@@ -1,0 +1,87 @@
+// Action string producer: for every action of one section of a grammar, the
+// word string that a compiled model's best path produces for it.
+//
+// The program loads the actions of the compiler's action table, then, action
+// by action, writes a one-action acceptor, lets the OpenFst command-line tools
+// compose the model with it and print the best path's words, and reads those
+// words back. The search runs through the system shell with three temporary
+// files of fixed names in the current directory ("temp.tmp", "temp.fst",
+// "temp.fst.txt"), so two runs must not share a working directory.
+#ifndef ACTION_STRINGS_SLU_ACTION_STRINGS_H
+#define ACTION_STRINGS_SLU_ACTION_STRINGS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Capacity of the action table; one entry is kept for the end mark, so the
+// table holds at most MAX_ACTION - 1 actions.
+constexpr int MAX_ACTION = 2000;
+
+// Size of the line buffers (at most LINE_SIZE - 1 characters read at a time;
+// a longer line is read in several parts, each handled as a line).
+constexpr int LINE_SIZE = 8000;
+
+// Field slots of a line read back from "temp.fst.txt": at most
+// MAX_FIELD - 1 fields are kept, the slot after the last one stays null.
+constexpr int MAX_FIELD = 10;
+
+// One action of the table.
+struct type_action {
+  char *ch_action;  // the action text (heap copy); null marks the table's end
+  int32_t section;  // the number right after "action("
+  int32_t code;     // the action's code: its output label in the model
+};
+
+// The actions in the order of the action table, ended by a null ch_action.
+extern type_action T_action[MAX_ACTION];
+
+// The settings of the command line. The paths point into argv.
+struct command_line {
+  const char *action = nullptr;  // -action: the action table
+  const char *fst = nullptr;     // -fst: the compiled model
+  const char *dico = nullptr;    // -dico: the word table
+  int32_t section = -1;          // -section; -1 stands for "not given"
+};
+
+enum class command_line_result { run, help };
+
+// Reads the arguments in pairs (option, value): a value is never examined as
+// an option. Returns help as soon as "-h" stands at an option position;
+// every error ends the process through ERREUR.
+command_line_result read_command_line(int argc, char **argv,
+                                      command_line *settings);
+
+// Writes the usage text of "-h", with `program` as the program's name.
+void print_usage(std::FILE *out, const char *program);
+
+// Reads the action table at `path` into T_action (replacing what an earlier
+// call loaded). Every failure ends the process through ERREUR.
+void load_action(const char *path);
+
+// Writes to `out` the acceptor, in the OpenFst text format with numeric
+// labels, that accepts any sequence of the section's other actions followed
+// by the action T_action[index].
+void print_fst_section(std::FILE *out, int section, int index);
+
+// For every action of `section`, in table order, prints on standard output
+// the action's text, a tab and the best word string of the model `fst` that
+// ends with that action (words spelled with the word table `dico`), or
+// "WARNING" when there is none.
+void process_section(int section, const char *fst, const char *dico);
+
+// The text, as one shell word, that hands `text` to a command unchanged:
+// single-quoted, every embedded single quote written '\''.
+std::string shell_quote(const char *text);
+
+// The shell command that writes the best path's words for the acceptor
+// "temp.fst" into "temp.fst.txt".
+std::string best_path_command(const char *fst, const char *dico);
+
+// Splits `line` in place into fields (runs of characters other than space,
+// tab, newline and carriage return), stores them from fields[0] on and sets
+// the slot after the last stored one to null. Fields past the
+// (MAX_FIELD - 1)-th are ignored. Returns the number of fields stored.
+int split_fields(char *line, char *fields[MAX_FIELD]);
+
+#endif  // ACTION_STRINGS_SLU_ACTION_STRINGS_H
