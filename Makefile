@@ -3,12 +3,14 @@
 #   make demo      build, then run the tool chain on the bundled example
 #   make sanitize  the whole test suite in an ASan+UBSan build
 #   make bench     build and run the benchmarks
+#   make fuzz      run every fuzz target for FUZZ_SECONDS (default 60) each
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo sanitize bench clean
+.PHONY: all deps build test demo sanitize bench fuzz clean
 
 all: build
 
@@ -35,5 +37,8 @@ sanitize: deps
 bench: build
 	bash scripts/bench.sh $(BUILD)
 
+fuzz: deps
+	bash scripts/fuzz.sh $(FUZZ_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libfst-dev libfst-tools
   graphviz
+  clang libclang-rt-dev
 )
 
 missing=()
