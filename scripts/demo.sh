@@ -24,3 +24,45 @@ for txt in "$prefix"_section*.txt "$prefix"_glouton.txt "$prefix"_clean_tail.txt
     "$(awk '/^# of states/ {print $NF}' <<< "$info")" \
     "$(awk '/^# of arcs/ {print $NF}' <<< "$info")"
 done
+
+# ---- Understanding: every example grammar is compiled into <build>/demo/,
+# its model built with slu_make_model, its utterances (examples/<name>.utterances)
+# understood by quiro_slu, and its section transducers drawn as SVG.
+runner=$build/runner/quiro_slu
+for grammar in "$root"/examples/*.xml; do
+  name=$(basename "${grammar%.xml}")
+  p=$demo/$name
+  [ -e "${p}_dico_word.txt" ] || "$build/compiler/slu_compile" -prefix "$p" < "$grammar"
+  echo
+  echo "== slu_make_model -prefix $p"
+  "$root/scripts/slu_make_model" -prefix "$p"
+
+  utterances=$root/examples/$name.utterances
+  if [ -f "$utterances" ]; then
+    echo "== quiro_slu on examples/$name.utterances"
+    while IFS= read -r line || [ -n "$line" ]; do
+      case $line in '' | '#'*) continue ;; esac
+      words=${line%%$'\t'*}
+      echo "> $words"
+      printf '%s\n' "$words" | "$runner" -word "${p}_dico_word.txt" -action "${p}_dico_action.txt" \
+        -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" 2> /dev/null | sed 's/^/    /'
+    done < "$utterances"
+  fi
+
+  echo "== SVG drawings of the section transducers of $name"
+  for txt in "$p"_section*.txt; do
+    case $txt in *_section0.txt | *_exit.txt) continue ;; esac
+    [ -s "$txt" ] || continue
+    fst=$demo/draw.fst
+    fstcompile --isymbols="${p}_dico_word.txt" --keep_isymbols "$txt" "$fst"
+    fstdraw --portrait --acceptor=false "$fst" | dot -Tsvg > "${txt%.txt}.svg"
+    rm -f "$fst"
+    echo "   ${txt%.txt}.svg"
+  done
+done
+
+if [ -f "$root/scripts/demo_phrases.sh" ]; then
+  echo
+  echo "== example phrases of every section (slu_action_strings)"
+  bash "$root/scripts/demo_phrases.sh" "$build"
+fi

@@ -1,0 +1,148 @@
+// The SLU engine libquiro_slu.so: init_slu, run_slu and free_slu.
+//
+// The engine carries no lexicon code of its own: load_lexicon, word2code,
+// code2word, ... are the runner's, found in its dynamic symbol table when
+// the library is loaded.
+#include "slu_engine.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "erreur.h"
+#include "understand.h"
+#include "zeb_liblex.h"
+
+namespace {
+
+using fst::StdVectorFst;
+
+// First four bytes of every OpenFst binary FST file.
+constexpr std::int32_t kFstMagicNumber = 2125659606;
+
+// Reads an OpenFst binary model of the standard arc type, whatever its FST
+// type; a file that can't be opened or holds no such model ends the process.
+StdVectorFst *read_model(const char *filename) {
+  std::ifstream in(filename, std::ios::binary);
+  if (!in) ERREUR("can't open:", filename);
+  std::int32_t magic = 0;
+  in.read(reinterpret_cast<char *>(&magic), sizeof magic);
+  if (!in || magic != kFstMagicNumber) ERREUR("not an OpenFst model:", filename);
+  in.seekg(0);
+  std::unique_ptr<fst::StdFst> model(fst::StdFst::Read(in, fst::FstReadOptions(filename)));
+  if (!model) ERREUR("not an OpenFst model:", filename);
+  return new StdVectorFst(*model);
+}
+
+// Reads the action table into a new lexicon of the registry. Each line is a
+// text, a blank and its code; the code is taken after the last blank, since
+// a sequence action may hold blanks (load_lexicon would stop at the first).
+int load_action_table(const char *filename) {
+  std::ifstream in(filename);
+  if (!in) ERREUR("can't open:", filename);
+  const int lexid = new_lexicon();
+  std::string line;
+  int code = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::size_t blank = line.find_last_of(" \t");
+    char *end = nullptr;
+    const long value = blank == std::string::npos
+                           ? 0
+                           : std::strtol(line.c_str() + blank + 1, &end, 10);
+    if (blank != std::string::npos && end != line.c_str() + blank + 1 && *end == '\0') {
+      code = static_cast<int>(value);
+      line.resize(line.find_last_not_of(" \t", blank) + 1);
+    } else {
+      ++code;  // a text without a code follows the previous one
+    }
+    add_word_lexicon(lexid, line.c_str(), code);
+  }
+  lexicon_sort_code(lexid);
+  return lexid;
+}
+
+void append_analysis(int number, const quiro::Analysis &analysis, int lexidaction,
+                     std::string &out) {
+  char header[64];
+  std::snprintf(header, sizeof header, "# analysis %d cost %g\n", number,
+                static_cast<double>(analysis.cost));
+  out += header;
+  for (const quiro::ActionLine &action : analysis.actions) {
+    char *text = nullptr;
+    if (code2word(lexidaction, action.label, &text)) {
+      out += text;
+    } else {
+      out += std::to_string(action.label);  // not in the action table
+    }
+    out += '\t';
+    for (std::size_t i = 0; i < action.words.size(); ++i) {
+      if (i > 0) out += ' ';
+      out += action.words[i];
+    }
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+extern "C" slu_t *init_slu(const char *word_file, const char *action_file,
+                           const char *model_file, const char *clean_file) {
+  auto *slu = new slu_t{};
+  slu->lexidword = load_lexicon(word_file);
+  slu->lexidaction = load_action_table(action_file);
+  slu->fstModel = read_model(model_file);
+  slu->fstClean = read_model(clean_file);
+  quiro::prepare_models(*slu->fstModel, *slu->fstClean);
+  slu->actions = new std::vector<std::string>;
+  slu->words = new std::vector<std::string>;
+  return slu;
+}
+
+extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *prevword) {
+  std::vector<std::string> all = quiro::split_words(prevword);
+  all.reserve(all.size() + (nb > 0 ? nb : 0));
+  for (int i = 0; i < nb; ++i) all.emplace_back(words[i]);
+
+  const int lexidword = slu->lexidword;
+  const quiro::CleanInput input = quiro::clean_input(all, [lexidword](const std::string &w) {
+    int code = -1;
+    return word2code(lexidword, w.c_str(), &code) ? code : -1;
+  });
+  const std::vector<quiro::Analysis> analyses =
+      quiro::understand(*slu->fstModel, *slu->fstClean, input, prevn);
+
+  std::string out;
+  if (analyses.empty()) out = "# no analysis\n";
+  for (std::size_t i = 0; i < analyses.size(); ++i) {
+    append_analysis(static_cast<int>(i) + 1, analyses[i], slu->lexidaction, out);
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+
+  *slu->words = input.words;
+  slu->actions->clear();
+  if (!analyses.empty()) {
+    for (const quiro::ActionLine &action : analyses.front().actions) {
+      char *text = nullptr;
+      slu->actions->push_back(code2word(slu->lexidaction, action.label, &text)
+                                  ? std::string(text)
+                                  : std::to_string(action.label));
+    }
+  }
+  return static_cast<int>(analyses.size());
+}
+
+extern "C" void free_slu(slu_t *slu) {
+  if (slu == nullptr) return;
+  delete slu->fstModel;
+  delete slu->fstClean;
+  delete slu->actions;
+  delete slu->words;
+  delete_lexicon(slu->lexidword);
+  delete_lexicon(slu->lexidaction);
+  delete slu;
+}

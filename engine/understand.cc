@@ -1,0 +1,210 @@
+#include "understand.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace quiro {
+
+namespace {
+
+using fst::StdArc;
+using fst::StdVectorFst;
+using Weight = fst::TropicalWeight;
+using StateId = StdArc::StateId;
+
+// One complete path: its arcs in order and its cost (final weight included).
+struct Path {
+  std::vector<StdArc> arcs;
+  Weight cost;
+};
+
+StdVectorFst linear_acceptor(const std::vector<int> &labels) {
+  StdVectorFst a;
+  StateId s = a.AddState();
+  a.SetStart(s);
+  for (int label : labels) {
+    const StateId next = a.AddState();
+    a.AddArc(s, StdArc(label, label, Weight::One(), next));
+    s = next;
+  }
+  a.SetFinal(s, Weight::One());
+  return a;
+}
+
+// Every path of an acyclic FST, by depth-first search from its start.
+void collect_paths(const StdVectorFst &f, StateId s, Path &prefix,
+                   std::vector<Path> &out) {
+  const Weight final_weight = f.Final(s);
+  if (final_weight != Weight::Zero()) {
+    out.push_back({prefix.arcs, fst::Times(prefix.cost, final_weight)});
+  }
+  for (fst::ArcIterator<StdVectorFst> it(f, s); !it.Done(); it.Next()) {
+    const StdArc &arc = it.Value();
+    const Weight saved = prefix.cost;
+    prefix.arcs.push_back(arc);
+    prefix.cost = fst::Times(saved, arc.weight);
+    collect_paths(f, arc.nextstate, prefix, out);
+    prefix.arcs.pop_back();
+    prefix.cost = saved;
+  }
+}
+
+std::vector<Path> all_paths(const StdVectorFst &f) {
+  std::vector<Path> out;
+  if (f.Start() == fst::kNoStateId) return out;
+  Path prefix{{}, Weight::One()};
+  collect_paths(f, f.Start(), prefix, out);
+  std::stable_sort(out.begin(), out.end(), [](const Path &a, const Path &b) {
+    return a.cost.Value() < b.cost.Value();
+  });
+  return out;
+}
+
+// The best path of the lattice, if it has one.
+bool best_path(const StdVectorFst &lattice, Path &path) {
+  StdVectorFst best;
+  fst::ShortestPath(lattice, &best, 1);
+  std::vector<Path> paths = all_paths(best);
+  if (paths.empty()) return false;
+  path = std::move(paths.front());
+  return true;
+}
+
+std::vector<int> action_sequence(const Path &path) {
+  std::vector<int> seq;
+  for (const StdArc &arc : path.arcs) {
+    if (arc.olabel > kJoker) seq.push_back(arc.olabel);
+  }
+  return seq;
+}
+
+// Gives each action of the path the words it stands for. A word arc with an
+// action starts that action's words; the word arcs with no output after it
+// continue them; a word arc with the mark kJoker (absorbed without meaning)
+// ends them. Actions on epsilon arcs stand for no word.
+Analysis align(const Path &path, const CleanInput &in) {
+  Analysis analysis{path.cost.Value(), {}};
+  std::size_t symbol = 0;
+  int current = -1;
+  for (const StdArc &arc : path.arcs) {
+    std::pair<int, int> span{0, 0};
+    if (arc.ilabel != kEpsilon && symbol < in.spans.size()) span = in.spans[symbol++];
+    if (arc.olabel > kJoker) {
+      analysis.actions.push_back({static_cast<int>(arc.olabel), {}});
+      if (arc.ilabel == kEpsilon) continue;
+      current = static_cast<int>(analysis.actions.size()) - 1;
+    } else if (arc.olabel == kJoker) {
+      current = -1;
+      continue;
+    } else if (arc.ilabel == kEpsilon || current < 0) {
+      continue;
+    }
+    std::vector<std::string> &words = analysis.actions[current].words;
+    for (int i = span.first; i < span.second; ++i) words.push_back(in.words[i]);
+  }
+  return analysis;
+}
+
+// The best path of the lattice whose action sequence is seq: the lattice is
+// composed on its output side with an acceptor of seq that lets the mark
+// kJoker through anywhere.
+bool best_path_with_actions(const StdVectorFst &lattice, const std::vector<int> &seq,
+                            Path &path) {
+  StdVectorFst want;
+  StateId s = want.AddState();
+  want.SetStart(s);
+  for (int label : seq) {
+    const StateId next = want.AddState();
+    want.AddArc(s, StdArc(kJoker, kJoker, Weight::One(), s));
+    want.AddArc(s, StdArc(label, label, Weight::One(), next));
+    s = next;
+  }
+  want.AddArc(s, StdArc(kJoker, kJoker, Weight::One(), s));
+  want.SetFinal(s, Weight::One());
+  fst::ArcSort(&want, fst::ILabelCompare<StdArc>());
+  StdVectorFst constrained;
+  fst::Compose(lattice, want, &constrained);
+  return best_path(constrained, path);
+}
+
+std::vector<Analysis> distinct_analyses(const StdVectorFst &lattice, const CleanInput &in,
+                                        int nbest) {
+  std::vector<Analysis> out;
+  // Action sequences alone: outputs of the lattice without the marks.
+  StdVectorFst actions(lattice);
+  fst::Project(&actions, fst::ProjectType::OUTPUT);
+  const std::vector<std::pair<StdArc::Label, StdArc::Label>> unmark{{kJoker, kEpsilon}};
+  fst::Relabel(&actions, unmark, unmark);
+  fst::RmEpsilon(&actions);
+  if (actions.Properties(fst::kAcyclic, true)) {
+    // Determinization inside ShortestPath keeps one path per sequence.
+    StdVectorFst nb;
+    fst::ShortestPath(actions, &nb, nbest, /*unique=*/true);
+    for (const Path &p : all_paths(nb)) {
+      Path path;
+      if (best_path_with_actions(lattice, action_sequence(p), path)) {
+        out.push_back(align(path, in));
+      }
+    }
+  } else {
+    // A lattice with cycles of actions (a grammar with an epsilon loop) may
+    // not be determinizable: take more paths than asked and keep the first
+    // one of each action sequence.
+    StdVectorFst nb;
+    fst::ShortestPath(lattice, &nb, nbest * 20);
+    std::set<std::vector<int>> seen;
+    for (const Path &p : all_paths(nb)) {
+      if (static_cast<int>(out.size()) == nbest) break;
+      if (seen.insert(action_sequence(p)).second) out.push_back(align(p, in));
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Analysis &a, const Analysis &b) { return a.cost < b.cost; });
+  if (static_cast<int>(out.size()) > nbest) out.resize(nbest);
+  return out;
+}
+
+}  // namespace
+
+void prepare_models(fst::StdVectorFst &model, fst::StdVectorFst &clean) {
+  for (StdVectorFst *f : {&model, &clean}) {
+    if (!f->Properties(fst::kILabelSorted, false)) {
+      fst::ArcSort(f, fst::ILabelCompare<StdArc>());
+    }
+  }
+}
+
+std::vector<Analysis> understand(const fst::StdVectorFst &model,
+                                 const fst::StdVectorFst &clean,
+                                 const CleanInput &input, int nbest) {
+  if (input.labels.empty()) return {};
+  const StdVectorFst acceptor = linear_acceptor(input.labels);
+  StdVectorFst cleaned;
+  fst::Compose(acceptor, clean, &cleaned);
+  if (cleaned.Start() == fst::kNoStateId) return {};
+  StdVectorFst lattice;
+  fst::Compose(cleaned, model, &lattice);
+  if (lattice.Start() == fst::kNoStateId) return {};
+  if (nbest > 1) return distinct_analyses(lattice, input, nbest);
+  Path path;
+  if (!best_path(lattice, path)) return {};
+  return {align(path, input)};
+}
+
+std::vector<std::string> split_words(const char *text) {
+  std::vector<std::string> words;
+  if (text == nullptr) return words;
+  static constexpr char kSeparators[] = " \t\n\r";
+  const char *p = text;
+  while (*p != '\0') {
+    p += std::strspn(p, kSeparators);
+    const std::size_t len = std::strcspn(p, kSeparators);
+    if (len > 0) words.emplace_back(p, len);
+    p += len;
+  }
+  return words;
+}
+
+}  // namespace quiro

@@ -1,0 +1,118 @@
+#include "runner.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "erreur.h"
+#include "slu_engine.h"
+
+namespace quiro {
+
+namespace {
+
+void print_syntax(const char *program) {
+  std::fprintf(stderr,
+               "Syntax: %s [-h] -word <file> -action <file> -fstmodel <file> "
+               "-fstclean <file> [-prevn <int>][-prevword <string>]\n",
+               program);
+}
+
+}  // namespace
+
+std::optional<int> read_leading_int(const char *text) {
+  const char *p = text;
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') return std::nullopt;
+  errno = 0;
+  const long value = std::strtol(text, nullptr, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+RunSettings parse_run_settings(int argc, char **argv) {
+  RunSettings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    std::optional<std::string> *file = nullptr;
+    if (arg == "-word") {
+      file = &settings.word_file;
+    } else if (arg == "-action") {
+      file = &settings.action_file;
+    } else if (arg == "-fstmodel") {
+      file = &settings.model_file;
+    } else if (arg == "-fstclean") {
+      file = &settings.clean_file;
+    } else if (arg == "-prevn" || arg == "-prevword") {
+      // handled below
+    } else if (arg == "-h") {
+      print_syntax(argv[0]);
+      std::exit(0);
+    } else {
+      ERREUR("unknown option:", argv[i]);
+    }
+    // Every option left here takes the next argument as its value,
+    // whatever it looks like.
+    if (i + 1 >= argc) ERREUR("must have a value after argument;", argv[i]);
+    const char *value = argv[++i];
+    if (file != nullptr) {
+      *file = value;
+    } else if (arg == "-prevn") {
+      const std::optional<int> n = read_leading_int(value);
+      if (!n) ERREUR("bad value:", value);
+      settings.prevn = *n;
+    } else {
+      settings.prevword = value;
+    }
+  }
+  if (!settings.word_file || !settings.action_file || !settings.model_file ||
+      !settings.clean_file) {
+    ERREUR("bad syntax, check '-h'", "");
+  }
+  return settings;
+}
+
+void read_words(std::FILE *in, std::vector<std::string> &words) {
+  static constexpr char kSeparators[] = " \t\n\r";
+  std::vector<char> line(MAX_LINE);
+  // fgets hands out at most MAX_LINE - 1 bytes: a longer line comes in parts,
+  // and a word across two parts becomes two words.
+  while (std::fgets(line.data(), MAX_LINE, in) != nullptr) {
+    const std::string_view text(line.data());
+    std::size_t pos = text.find_first_not_of(kSeparators);
+    while (pos != std::string_view::npos) {
+      const std::size_t end = text.find_first_of(kSeparators, pos);
+      if (words.size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {
+        ERREUR("cste MAX_FIELD too small", "");
+      }
+      words.emplace_back(text.substr(pos, end - pos));
+      pos = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
+    }
+  }
+}
+
+int quiro_slu_main(int argc, char **argv) {
+  const RunSettings settings = parse_run_settings(argc, argv);
+  slu_t *slu = init_slu(settings.word_file->c_str(), settings.action_file->c_str(),
+                        settings.model_file->c_str(), settings.clean_file->c_str());
+
+  std::vector<std::string> words;
+  read_words(stdin, words);
+  std::fprintf(stderr, "%d words read from stdin\n", static_cast<int>(words.size()));
+
+  // The engine reads the words as C texts; the strings stay alive (and in
+  // place) until the process ends.
+  std::vector<char *> texts;
+  texts.reserve(words.size() + 1);
+  for (std::string &w : words) texts.push_back(w.data());
+  texts.push_back(nullptr);
+
+  run_slu(slu, texts.data(), static_cast<int>(words.size()), settings.prevn,
+          settings.prevword ? settings.prevword->c_str() : nullptr);
+  free_slu(slu);
+  return 0;
+}
+
+}  // namespace quiro
