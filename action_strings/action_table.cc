@@ -125,6 +125,8 @@ void load_action(const char *path) {
     if (!copy) ERREUR("out of memory", "");
     T_action[count++] = type_action{copy, section, code};
   }
+  // A file that opens but can't be read (a directory) is not an empty table.
+  if (std::ferror(file.get())) ERREUR("can't open:", path);
   // The entry after the last action must stay free for the end mark.
   if (count == MAX_ACTION) ERREUR("cste MAX_ACTION too small", "");
   T_action[count].ch_action = nullptr;

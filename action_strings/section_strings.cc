@@ -29,13 +29,32 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
+// Flushes standard output; a line that could not be written (a full disk, a
+// closed pipe) ends the run rather than a status 0 after a lost output.
+void flush_stdout() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    ERREUR("can't write in:", "stdout");
+}
+
 // Runs one command line through the shell and waits for it. Its result is
 // not used: a failing tool leaves an empty or missing file behind, which the
 // caller sees when it reads the file.
 void run_shell(const char *command) {
-  std::fflush(stdout);
+  flush_stdout();
   std::fflush(stderr);
   [[maybe_unused]] int status = std::system(command);
+}
+
+// Writes the acceptor of entry `index` into "temp.tmp". Every write and the
+// close are checked, so that a full disk or a file-size limit never leaves a
+// truncated acceptor for the tools to read.
+void write_acceptor(int section, int index) {
+  std::FILE *acceptor = std::fopen(kAcceptorText, "w");
+  if (!acceptor) ERREUR("can't write in:", kAcceptorText);
+  print_fst_section(acceptor, section, index);
+  const bool write_failed = std::ferror(acceptor) != 0;
+  if (std::fclose(acceptor) != 0 || write_failed)
+    ERREUR("can't write in:", kAcceptorText);
 }
 
 }  // namespace
@@ -102,11 +121,7 @@ void process_section(int section, const char *fst, const char *dico) {
              (std::to_string(command.size()) + " bytes").c_str());
     }
 
-    {
-      file_ptr acceptor(std::fopen(kAcceptorText, "w"));
-      if (!acceptor) ERREUR("can't write in:", kAcceptorText);
-      print_fst_section(acceptor.get(), section, i);
-    }
+    write_acceptor(section, i);
 
     // The files of the previous action are removed first, so that a shell
     // that could not be started never leaves them to be read as this
@@ -119,19 +134,22 @@ void process_section(int section, const char *fst, const char *dico) {
 
     file_ptr words(std::fopen(kWords, "r"));
     if (!words) ERREUR("can't read:", kWords);
-    std::printf("%s\t", T_action[i].ch_action);
-    bool any_word = false;
+    // The words are gathered first: a file that opens but can't be read (a
+    // directory) ends the run before the action's text is written, so that
+    // standard output holds whole lines only.
+    std::string phrase;
     while (std::fgets(ch, sizeof ch, words.get())) {
       // fstprint writes "source destination word action [weight]" for an
       // arc and "state [weight]" for a final state: the third field of a
       // line is the next word of the path.
       if (split_fields(ch, t_field) >= 3) {
-        std::printf(any_word ? " %s" : "%s", t_field[2]);
-        any_word = true;
+        if (!phrase.empty()) phrase += ' ';
+        phrase += t_field[2];
       }
     }
-    if (!any_word) std::printf("WARNING");
-    std::printf("\n");
+    if (std::ferror(words.get())) ERREUR("can't read:", kWords);
+    std::printf("%s\t%s\n", T_action[i].ch_action,
+                phrase.empty() ? "WARNING" : phrase.c_str());
   }
-  std::fflush(stdout);
+  flush_stdout();
 }

@@ -39,6 +39,8 @@ void compile_grammar(std::FILE *in, const std::string &prefix) {
     else if (std::strstr(line, "<keyword") != nullptr)
       handle_keyword(st, line);
   }
+  // A read error (stdin a directory, or closed) is not the end of the grammar.
+  if (std::ferror(in)) ERREUR("can't read:", "stdin");
 
   if (st.section_file.is_open() && st.sequence_number > 0)
     close_sequence(st, closing::at_end_of_input);

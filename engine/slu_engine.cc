@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <fst/verify.h>
 
 #include "erreur.h"
 #include "understand.h"
@@ -22,6 +25,23 @@ using fst::StdVectorFst;
 // First four bytes of every OpenFst binary FST file.
 constexpr std::int32_t kFstMagicNumber = 2125659606;
 
+// Whether the header of the OpenFst file in `in` (positioned after its magic
+// number) announces no more than the file can hold: OpenFst's reader trusts
+// the lengths and counts it finds there, and a damaged or foreign header
+// would make it reserve or build gigabytes.
+bool plausible_header(std::istream &in, const char *filename, std::int64_t file_size) {
+  for (int text = 0; text < 2; ++text) {  // the FST type, then the arc type
+    std::int32_t length = 0;
+    in.read(reinterpret_cast<char *>(&length), sizeof length);
+    if (!in || length < 0 || length > file_size) return false;
+    in.seekg(length, std::ios::cur);
+  }
+  in.seekg(0);
+  fst::FstHeader header;
+  if (!header.Read(in, filename)) return false;
+  return header.NumStates() <= file_size && header.NumArcs() <= file_size;
+}
+
 // Reads an OpenFst binary model of the standard arc type, whatever its FST
 // type; a file that can't be opened or holds no such model ends the process.
 StdVectorFst *read_model(const char *filename) {
@@ -30,9 +50,21 @@ StdVectorFst *read_model(const char *filename) {
   std::int32_t magic = 0;
   in.read(reinterpret_cast<char *>(&magic), sizeof magic);
   if (!in || magic != kFstMagicNumber) ERREUR("not an OpenFst model:", filename);
+  in.seekg(0, std::ios::end);
+  const std::int64_t file_size = in.tellg();
+  in.seekg(sizeof magic);
+  if (!plausible_header(in, filename, file_size)) ERREUR("not an OpenFst model:", filename);
+  in.clear();
   in.seekg(0);
-  std::unique_ptr<fst::StdFst> model(fst::StdFst::Read(in, fst::FstReadOptions(filename)));
-  if (!model) ERREUR("not an OpenFst model:", filename);
+  std::unique_ptr<fst::StdFst> model;
+  try {
+    model.reset(fst::StdFst::Read(in, fst::FstReadOptions(filename)));
+  } catch (const std::exception &) {  // a count inside the file beyond memory
+    model.reset();
+  }
+  // Arcs to states that do not exist, or a start state beyond the last one,
+  // would be followed blindly by every later operation.
+  if (!model || !fst::Verify(*model)) ERREUR("not an OpenFst model:", filename);
   return new StdVectorFst(*model);
 }
 
@@ -61,6 +93,8 @@ int load_action_table(const char *filename) {
     }
     add_word_lexicon(lexid, line.c_str(), code);
   }
+  // A file that opens but can't be read (a directory) is not an empty table.
+  if (in.bad()) ERREUR("can't open:", filename);
   lexicon_sort_code(lexid);
   return lexid;
 }
@@ -120,8 +154,11 @@ extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     append_analysis(static_cast<int>(i) + 1, analyses[i], slu->lexidaction, out);
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  // An analysis that can't be written (a full disk, a closed pipe) ends the
+  // run rather than a status 0 after a lost output.
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
+      std::fflush(stdout) != 0)
+    ERREUR("can't write in:", "stdout");
 
   *slu->words = input.words;
   slu->actions->clear();

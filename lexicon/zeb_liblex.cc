@@ -95,7 +95,7 @@ File open_lexicon_file(const char *filename) {
   return File(f, std::fclose);
 }
 
-// A read error counts as the end of the file.
+// The end of the file or a read error (the caller tells them apart).
 bool read_line(char (&buf)[kLineBuffer], FILE *f) {
   return std::fgets(buf, kLineBuffer, f) != nullptr;
 }
@@ -154,6 +154,8 @@ int load(const char *filename, Format format) {
     else
       load_inverse_line(lexid, buf, filename);
   }
+  // A file that opens but can't be read (a directory) is not an empty lexicon.
+  if (std::ferror(file.get())) ERREUR("can't open:", filename);
   rebuild_table(lexid);
   file.reset();
   Nb_Avl_Lexicon++;

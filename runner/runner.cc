@@ -91,6 +91,8 @@ void read_words(std::FILE *in, std::vector<std::string> &words) {
       pos = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
     }
   }
+  // A read error (stdin a directory, or closed) is not the end of the words.
+  if (std::ferror(in)) ERREUR("can't read:", "stdin");
 }
 
 int quiro_slu_main(int argc, char **argv) {
