@@ -4,13 +4,15 @@
 #   make sanitize  the whole test suite in an ASan+UBSan build
 #   make bench     build and run the benchmarks
 #   make fuzz      run every fuzz target for FUZZ_SECONDS (default 60) each
+#   make memcheck  the runner's end-to-end tests under valgrind memcheck
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+MEMCHECK_BUILD ?= build-memcheck
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo sanitize bench fuzz clean
+.PHONY: all deps build test demo sanitize bench fuzz memcheck clean
 
 all: build
 
@@ -39,6 +41,9 @@ bench: build
 
 fuzz: deps
 	bash scripts/fuzz.sh $(FUZZ_BUILD)
+
+memcheck: deps
+	bash scripts/memcheck.sh $(MEMCHECK_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
 # for FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/<name>/.
-# New inputs go to <build>/corpus/<name>/; crashes to <build>/findings/.
+# An input that runs longer than FUZZ_TIMEOUT seconds (default 25) is a
+# finding. New inputs go to <build>/corpus/<name>/; findings to
+# <build>/findings/. runner_engine_fuzzer reads the model that this script
+# builds from examples/coffee_shop.xml into <build>/fuzz/model/.
 # Usage: scripts/fuzz.sh [build folder] [target ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
 shift || true
 seconds=${FUZZ_SECONDS:-60}
+timeout=${FUZZ_TIMEOUT:-25}
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -15,9 +19,24 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$build"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSLU_FUZZ=ON > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+# Configured once; later builds re-run CMake themselves when a CMakeLists.txt
+# changed, so that two runs of this script on one build can overlap.
+if ! grep -qs '^SLU_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSLU_FUZZ=ON > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+fi
+build_targets=("${targets[@]}")
+[[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]] && build_targets+=(slu_compile)
+cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}"
+
+# The example model of runner_engine_fuzzer.
+if [[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]]; then
+  model=$build/fuzz/model
+  mkdir -p "$model"
+  ASAN_OPTIONS=detect_leaks=0 "$build/compiler/slu_compile" -prefix "$model/coffee_shop" \
+    < "$root/examples/coffee_shop.xml"
+  "$root/scripts/slu_make_model" -prefix "$model/coffee_shop" > /dev/null
+fi
 
 mkdir -p "$build/findings"
 status=0
@@ -27,7 +46,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
   rc=0
-  "$build/fuzz/$target" -max_total_time="$seconds" -close_fd_mask=2 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout="$timeout" -close_fd_mask=2 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
     "$corpus" "$root/fuzz/corpus/$name" > "$build/$name.log" 2>&1 || rc=$?
   grep -E '^(stat::number_of_executed_units|stat::new_units_added|SUMMARY)|ERROR' \

@@ -10,6 +10,7 @@ packages=(
   libfst-dev libfst-tools
   graphviz
   clang libclang-rt-dev
+  valgrind
 )
 
 missing=()
