@@ -46,4 +46,4 @@ memcheck: deps
 	bash scripts/memcheck.sh $(MEMCHECK_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(MEMCHECK_BUILD)
