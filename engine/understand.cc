@@ -1,6 +1,7 @@
 #include "understand.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -129,40 +130,68 @@ bool best_path_with_actions(const StdVectorFst &lattice, const std::vector<int> 
   return best_path(constrained, path);
 }
 
-std::vector<Analysis> distinct_analyses(const StdVectorFst &lattice, const CleanInput &in,
-                                        int nbest) {
+// The exact search for the lattice's nbest best distinct action sequences:
+// determinizing its action strings keeps one path per sequence, and each
+// sequence's best path is then searched among the paths no costlier than it.
+// Removing the epsilons of the action strings costs time quadratic in the
+// input's length, so this serves only small lattices.
+std::vector<Analysis> distinct_by_determinization(const StdVectorFst &lattice,
+                                                  const CleanInput &in, int nbest) {
   std::vector<Analysis> out;
-  // Action sequences alone: outputs of the lattice without the marks.
   StdVectorFst actions(lattice);
   fst::Project(&actions, fst::ProjectType::OUTPUT);
   const std::vector<std::pair<StdArc::Label, StdArc::Label>> unmark{{kJoker, kEpsilon}};
   fst::Relabel(&actions, unmark, unmark);
   fst::RmEpsilon(&actions);
-  if (actions.Properties(fst::kAcyclic, true)) {
-    // Determinization inside ShortestPath keeps one path per sequence.
+  StdVectorFst nb;
+  fst::ShortestPath(actions, &nb, nbest, /*unique=*/true);
+  const std::vector<Path> sequences = all_paths(nb);
+  for (const Path &p : sequences) {
+    const Weight above_best(p.cost.Value() - sequences.front().cost.Value() + 0.01f);
+    StdVectorFst pruned;
+    fst::Prune(lattice, &pruned,
+               fst::PruneOptions<StdArc, fst::AnyArcFilter<StdArc>>(
+                   above_best, fst::kNoStateId, fst::AnyArcFilter<StdArc>()));
+    Path path;
+    if (best_path_with_actions(pruned, action_sequence(p), path)) out.push_back(align(path, in));
+  }
+  return out;
+}
+
+// The nbest best analyses with distinct action sequences.
+//
+// The n-shortest-path search lists paths by increasing cost, so the first
+// path met of each action sequence is that sequence's best path, and the
+// first nbest sequences met are the nbest best ones: in time linear in the
+// lattice. Several paths may share a sequence (the same actions with words
+// absorbed another way), so the search widens until it has met nbest
+// sequences or listed every path, within a budget of listed arcs. Past the
+// budget, a small lattice gets the exact search by determinization; a large
+// one keeps the sequences met.
+std::vector<Analysis> distinct_analyses(const StdVectorFst &lattice, const CleanInput &in,
+                                        int nbest) {
+  constexpr long kListedArcBudget = 4000000;
+  constexpr int kExactSearchMaxStates = 20000;
+  const long path_length = static_cast<long>(in.labels.size()) + 1;
+  std::vector<Analysis> out;
+  for (long wanted = 4L * nbest;; wanted *= 4) {
     StdVectorFst nb;
-    fst::ShortestPath(actions, &nb, nbest, /*unique=*/true);
-    for (const Path &p : all_paths(nb)) {
-      Path path;
-      if (best_path_with_actions(lattice, action_sequence(p), path)) {
-        out.push_back(align(path, in));
-      }
-    }
-  } else {
-    // A lattice with cycles of actions (a grammar with an epsilon loop) may
-    // not be determinizable: take more paths than asked and keep the first
-    // one of each action sequence.
-    StdVectorFst nb;
-    fst::ShortestPath(lattice, &nb, nbest * 20);
+    fst::ShortestPath(lattice, &nb, static_cast<int>(wanted));
+    const std::vector<Path> paths = all_paths(nb);
+    out.clear();
     std::set<std::vector<int>> seen;
-    for (const Path &p : all_paths(nb)) {
+    for (const Path &p : paths) {
       if (static_cast<int>(out.size()) == nbest) break;
       if (seen.insert(action_sequence(p)).second) out.push_back(align(p, in));
     }
+    if (static_cast<int>(out.size()) == nbest || static_cast<long>(paths.size()) < wanted)
+      return out;
+    if (4 * wanted * path_length > kListedArcBudget || wanted * 4 > INT_MAX) break;
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Analysis &a, const Analysis &b) { return a.cost < b.cost; });
-  if (static_cast<int>(out.size()) > nbest) out.resize(nbest);
+  if (lattice.NumStates() <= kExactSearchMaxStates &&
+      lattice.Properties(fst::kAcyclic, true)) {
+    return distinct_by_determinization(lattice, in, nbest);
+  }
   return out;
 }
 

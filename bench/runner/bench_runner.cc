@@ -77,7 +77,8 @@ void BM_UnderstandFiveBest(benchmark::State &state) {
     benchmark::DoNotOptimize(quiro::understand(*slu->fstModel, *slu->fstClean, in, 5));
   }
 }
-BENCHMARK(BM_UnderstandFiveBest)->Arg(10)->Unit(benchmark::kMicrosecond);
+// Over input lengths: the search for distinct analyses stays linear.
+BENCHMARK(BM_UnderstandFiveBest)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
