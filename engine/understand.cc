@@ -1,7 +1,6 @@
 #include "understand.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -173,8 +172,9 @@ std::vector<Analysis> distinct_analyses(const StdVectorFst &lattice, const Clean
   constexpr long kListedArcBudget = 4000000;
   constexpr int kExactSearchMaxStates = 20000;
   const long path_length = static_cast<long>(in.labels.size()) + 1;
+  const long max_wanted = std::max(1L, kListedArcBudget / path_length);
   std::vector<Analysis> out;
-  for (long wanted = 4L * nbest;; wanted *= 4) {
+  for (long wanted = std::min(4L * nbest, max_wanted);; wanted = std::min(4 * wanted, max_wanted)) {
     StdVectorFst nb;
     fst::ShortestPath(lattice, &nb, static_cast<int>(wanted));
     const std::vector<Path> paths = all_paths(nb);
@@ -186,7 +186,7 @@ std::vector<Analysis> distinct_analyses(const StdVectorFst &lattice, const Clean
     }
     if (static_cast<int>(out.size()) == nbest || static_cast<long>(paths.size()) < wanted)
       return out;
-    if (4 * wanted * path_length > kListedArcBudget || wanted * 4 > INT_MAX) break;
+    if (wanted == max_wanted) break;
   }
   if (lattice.NumStates() <= kExactSearchMaxStates &&
       lattice.Properties(fst::kAcyclic, true)) {
