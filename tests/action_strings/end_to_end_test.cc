@@ -94,6 +94,11 @@ const char kSection1Phrases[] =
     "action(1,2,4,\"#ENDSEQUENCE(2)\",\"\")\tje suis merci fini\n"
     "action(1,2,4,\"#ENDSECTION(1)\",\"\")\tje suis merci fini\n";
 
+const char kSection2Phrases[] =
+    "action(2,1,4,\"x\",\"un_deux_trois\")\tun deux trois\n"
+    "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tun deux trois\n"
+    "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tun deux trois\n";
+
 class EndToEnd : public ::testing::Test {
  protected:
   // The models are built once: each section's transducer with the outputs
@@ -156,10 +161,7 @@ TEST_F(EndToEnd, OnePhrasePerActionOfTheSection) {
 
   r = run(model("section2_strings.fst"), "2");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "action(2,1,4,\"x\",\"un_deux_trois\")\tun deux trois\n"
-            "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tun deux trois\n"
-            "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tun deux trois\n");
+  EXPECT_EQ(r.out, kSection2Phrases);
 }
 
 TEST_F(EndToEnd, TemporaryFilesHoldTheLastActionsData) {
@@ -181,11 +183,8 @@ TEST_F(EndToEnd, WarningWhereTheModelHasNoWords) {
                            "action(2,9,9,\"orphan\",\"\") 18\n");
   RunResult r = run(model("section2_strings.fst"), "2", extended);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "action(2,1,4,\"x\",\"un_deux_trois\")\tun deux trois\n"
-            "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tun deux trois\n"
-            "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tun deux trois\n"
-            "action(2,9,9,\"orphan\",\"\")\tWARNING\n");
+  EXPECT_EQ(r.out, std::string(kSection2Phrases) +
+                       "action(2,9,9,\"orphan\",\"\")\tWARNING\n");
 
   // The raw section transducer: every path first outputs section 1's
   // end-of-section action, which the acceptor refuses.
