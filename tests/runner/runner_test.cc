@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "runner.h"
 
@@ -43,8 +44,10 @@ struct RunResult {
 // Runs a program with args and input on stdin; collects status and output.
 RunResult run(const std::string &program, const std::vector<std::string> &args,
         const std::string &input) {
+  // A folder of this test process's own: ctest runs tests side by side.
   mkdir(SCRATCH_DIR, 0755);
-  const std::string dir = SCRATCH_DIR;
+  const std::string dir = SCRATCH_DIR "/" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0755);
   std::ofstream(dir + "/in", std::ios::binary) << input;
   std::string cmd = shell_quote(program);
   for (const std::string &a : args) cmd += " " + shell_quote(a);
