@@ -33,29 +33,38 @@ StdVectorFst linear_acceptor(const std::vector<int> &labels) {
   return a;
 }
 
-// Every path of an acyclic FST, by depth-first search from its start.
-void collect_paths(const StdVectorFst &f, StateId s, Path &prefix,
-                   std::vector<Path> &out) {
-  const Weight final_weight = f.Final(s);
-  if (final_weight != Weight::Zero()) {
-    out.push_back({prefix.arcs, fst::Times(prefix.cost, final_weight)});
-  }
-  for (fst::ArcIterator<StdVectorFst> it(f, s); !it.Done(); it.Next()) {
-    const StdArc &arc = it.Value();
-    const Weight saved = prefix.cost;
-    prefix.arcs.push_back(arc);
-    prefix.cost = fst::Times(saved, arc.weight);
-    collect_paths(f, arc.nextstate, prefix, out);
-    prefix.arcs.pop_back();
-    prefix.cost = saved;
-  }
-}
-
+// Every path of an acyclic FST, by depth-first search from its start, best
+// first. The search keeps its own stack: a path is as long as the input, tens
+// of thousands of arcs.
 std::vector<Path> all_paths(const StdVectorFst &f) {
   std::vector<Path> out;
   if (f.Start() == fst::kNoStateId) return out;
-  Path prefix{{}, Weight::One()};
-  collect_paths(f, f.Start(), prefix, out);
+  struct Frame {
+    StateId state;
+    std::size_t next_arc;
+    Weight cost;  // of the arcs from the start to this state
+  };
+  std::vector<Frame> stack;
+  std::vector<StdArc> arcs;  // the arcs from the start to the top frame's state
+  auto enter = [&](StateId s, Weight cost) {
+    const Weight final_weight = f.Final(s);
+    if (final_weight != Weight::Zero()) out.push_back({arcs, fst::Times(cost, final_weight)});
+    stack.push_back({s, 0, cost});
+  };
+  enter(f.Start(), Weight::One());
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.next_arc == f.NumArcs(top.state)) {
+      stack.pop_back();
+      if (!stack.empty()) arcs.pop_back();
+      continue;
+    }
+    fst::ArcIterator<StdVectorFst> it(f, top.state);
+    it.Seek(top.next_arc++);
+    const StdArc arc = it.Value();
+    arcs.push_back(arc);
+    enter(arc.nextstate, fst::Times(top.cost, arc.weight));
+  }
   std::stable_sort(out.begin(), out.end(), [](const Path &a, const Path &b) {
     return a.cost.Value() < b.cost.Value();
   });
