@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include <fst/verify.h>
 
 #include "erreur.h"
 #include "understand.h"
@@ -42,6 +41,34 @@ bool plausible_header(std::istream &in, const char *filename, std::int64_t file_
   return header.NumStates() <= file_size && header.NumArcs() <= file_size;
 }
 
+// Whether every arc of `model` leads to one of its states with labels that
+// are symbol numbers, and every weight is a cost: a damaged file could
+// otherwise send every later operation outside the model. The properties
+// stored in the file are not trusted either: they are reset to unknown, but
+// for the input-label order, which is checked here on the way.
+bool well_formed(StdVectorFst &model) {
+  using StateId = fst::StdArc::StateId;
+  const StateId states = model.NumStates();
+  if (model.Start() != fst::kNoStateId && (model.Start() < 0 || model.Start() >= states))
+    return false;
+  bool ilabel_sorted = true;
+  for (StateId s = 0; s < states; ++s) {
+    if (!model.Final(s).Member()) return false;
+    fst::StdArc::Label previous = 0;
+    for (fst::ArcIterator<StdVectorFst> it(model, s); !it.Done(); it.Next()) {
+      const fst::StdArc &arc = it.Value();
+      if (arc.ilabel < 0 || arc.olabel < 0 || arc.nextstate < 0 || arc.nextstate >= states ||
+          !arc.weight.Member())
+        return false;
+      if (arc.ilabel < previous) ilabel_sorted = false;
+      previous = arc.ilabel;
+    }
+  }
+  model.SetProperties(ilabel_sorted ? fst::kILabelSorted : fst::kNotILabelSorted,
+                      fst::kTrinaryProperties);
+  return true;
+}
+
 // Reads an OpenFst binary model of the standard arc type, whatever its FST
 // type; a file that can't be opened or holds no such model ends the process.
 StdVectorFst *read_model(const char *filename) {
@@ -62,10 +89,17 @@ StdVectorFst *read_model(const char *filename) {
   } catch (const std::exception &) {  // a count inside the file beyond memory
     model.reset();
   }
-  // Arcs to states that do not exist, or a start state beyond the last one,
-  // would be followed blindly by every later operation.
-  if (!model || !fst::Verify(*model)) ERREUR("not an OpenFst model:", filename);
-  return new StdVectorFst(*model);
+  if (!model) ERREUR("not an OpenFst model:", filename);
+  // A vector model is kept as read; a model of another type is copied.
+  std::unique_ptr<StdVectorFst> vector_model;
+  if (auto *as_vector = dynamic_cast<StdVectorFst *>(model.get())) {
+    model.release();
+    vector_model.reset(as_vector);
+  } else {
+    vector_model = std::make_unique<StdVectorFst>(*model);
+  }
+  if (!well_formed(*vector_model)) ERREUR("not an OpenFst model:", filename);
+  return vector_model.release();
 }
 
 // Reads the action table into a new lexicon of the registry. Each line is a
