@@ -121,17 +121,9 @@ Analysis align(const Path &path, const CleanInput &in) {
 // kJoker through anywhere.
 bool best_path_with_actions(const StdVectorFst &lattice, const std::vector<int> &seq,
                             Path &path) {
-  StdVectorFst want;
-  StateId s = want.AddState();
-  want.SetStart(s);
-  for (int label : seq) {
-    const StateId next = want.AddState();
+  StdVectorFst want = linear_acceptor(seq);
+  for (StateId s = 0; s < want.NumStates(); ++s)
     want.AddArc(s, StdArc(kJoker, kJoker, Weight::One(), s));
-    want.AddArc(s, StdArc(label, label, Weight::One(), next));
-    s = next;
-  }
-  want.AddArc(s, StdArc(kJoker, kJoker, Weight::One(), s));
-  want.SetFinal(s, Weight::One());
   fst::ArcSort(&want, fst::ILabelCompare<StdArc>());
   StdVectorFst constrained;
   fst::Compose(lattice, want, &constrained);
