@@ -170,7 +170,7 @@ std::vector<Analysis> distinct_by_determinization(const StdVectorFst &lattice,
 // one keeps the sequences met.
 std::vector<Analysis> distinct_analyses(const StdVectorFst &lattice, const CleanInput &in,
                                         int nbest) {
-  constexpr long kListedArcBudget = 4000000;
+  constexpr long kListedArcBudget = 1000000;
   constexpr int kExactSearchMaxStates = 20000;
   const long path_length = static_cast<long>(in.labels.size()) + 1;
   const long max_wanted = std::max(1L, kListedArcBudget / path_length);

@@ -60,6 +60,38 @@ std::string write_scratch(const std::string &name, const std::string &text) {
   return path;
 }
 
+// A model whose best paths all share one action sequence: every word has two
+// arcs without action (costs 0 and 1) and one with action 5 (cost 100). The
+// 2^20 paths without action all come before any path with one, more than the
+// listing of paths takes, so the second sequence is found by the exact search.
+TEST(Understand, DistinctSequencesBehindMoreSharedPathsThanAreListed) {
+  using fst::StdArc;
+  fst::StdVectorFst model;
+  model.AddState();
+  model.SetStart(0);
+  model.SetFinal(0, StdArc::Weight::One());
+  for (const auto &[action, cost] : {std::pair<int, float>{0, 0}, {0, 1}, {5, 100}})
+    model.AddArc(0, StdArc(2, action, cost, 0));
+  fst::StdVectorFst clean;
+  clean.AddState();
+  clean.SetStart(0);
+  clean.SetFinal(0, StdArc::Weight::One());
+  clean.AddArc(0, StdArc(2, 2, StdArc::Weight::One(), 0));
+  quiro::prepare_models(model, clean);
+
+  const CleanInput in =
+      clean_input(std::vector<std::string>(20, "w"), [](const std::string &) { return 2; });
+  const std::vector<quiro::Analysis> analyses = quiro::understand(model, clean, in, 2);
+  ASSERT_EQ(analyses.size(), 2u);
+  EXPECT_EQ(analyses[0].cost, 0);
+  EXPECT_TRUE(analyses[0].actions.empty());
+  EXPECT_EQ(analyses[1].cost, 100);
+  ASSERT_EQ(analyses[1].actions.size(), 1u);
+  EXPECT_EQ(analyses[1].actions[0].label, 5);
+  // The action's words run from its arc to the next action or absorbed word.
+  EXPECT_FALSE(analyses[1].actions[0].words.empty());
+}
+
 TEST(InitSlu, UnreadableFilesEndTheProcessNamingThem) {
   const std::string text = write_scratch("not_a_model.fst", "0\t1\ta\ta\n1\n");
   const std::string missing = std::string(SCRATCH_DIR) + "/missing.fst";
