@@ -8,7 +8,9 @@ packages=(
   cmake g++ make
   googletest libgtest-dev libbenchmark-dev
   libfst-dev libfst-tools
-  graphviz
+  graphviz librsvg2-bin
+  nlohmann-json3-dev libcli11-dev libutf8proc-dev
+  parallel
   clang libclang-rt-dev
   valgrind
 )
