@@ -1,37 +1,26 @@
 // Command line and action table of the action string producer.
-#include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 #include "erreur.h"
 #include "slu_action_strings.h"
+#include "text_scan.h"
+#include "unique_file.h"
 
 type_action T_action[MAX_ACTION];
 
 namespace {
 
-// Reads a decimal integer at the start of `text` the way a "%d" conversion
-// does: leading white space, an optional sign, at least one digit; whatever
-// follows is ignored. Values beyond the 32-bit range are clamped instead of
-// being left undefined. Returns false when no digit stands there.
-bool read_int(const char *text, int32_t *value) {
-  const char *p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (*p == '+' || *p == '-') ++p;
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  long long v = std::strtoll(text, nullptr, 10);
-  if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
-  *value = static_cast<int32_t>(v);
-  return true;
-}
+// A number read the way a "%d" conversion reads it: leading white space, an
+// optional sign, at least one digit, the rest ignored. Values beyond the
+// 32-bit range are clamped instead of being left undefined.
+constexpr slu::IntFormat kScanfInt{/*skip_leading_space=*/true, /*whole_text=*/false,
+                                   /*clamp=*/true};
 
 // The value of "-section", read as atoi does: no leading digits gives 0.
 int32_t section_value(const char *text) {
-  int32_t value = 0;
-  return read_int(text, &value) ? value : 0;
+  return slu::parse_int(text, kScanfInt).value_or(0);
 }
 
 // Releases what an earlier load left in the table.
@@ -41,11 +30,6 @@ void clear_table() {
     entry = type_action{nullptr, 0, 0};
   }
 }
-
-struct file_closer {
-  void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 }  // namespace
 
@@ -94,7 +78,7 @@ command_line_result read_command_line(int argc, char **argv,
 
 void load_action(const char *path) {
   clear_table();
-  file_ptr file(std::fopen(path, "r"));
+  slu::UniqueFile file = slu::open_file(path, "r");
   if (!file) ERREUR("can't open:", path);
 
   static const char kPrefix[] = "action(";
@@ -113,17 +97,16 @@ void load_action(const char *path) {
     char *code_token = std::strtok(nullptr, " \n");
     if (!code_token) ERREUR("bad format:", line);
 
-    int32_t section = 0;
-    if (std::strncmp(line, kPrefix, kPrefixLength) != 0 ||
-        !read_int(line + kPrefixLength, &section)) {
-      ERREUR("bad format:", line);
-    }
-    int32_t code = 0;
-    if (!read_int(code_token, &code)) ERREUR("bad format:", code_token);
+    std::optional<int> section;
+    if (std::strncmp(line, kPrefix, kPrefixLength) == 0)
+      section = slu::parse_int(line + kPrefixLength, kScanfInt);
+    if (!section) ERREUR("bad format:", line);
+    const std::optional<int> code = slu::parse_int(code_token, kScanfInt);
+    if (!code) ERREUR("bad format:", code_token);
 
     char *copy = strdup(text);
     if (!copy) ERREUR("out of memory", "");
-    T_action[count++] = type_action{copy, section, code};
+    T_action[count++] = type_action{copy, *section, *code};
   }
   // A file that opens but can't be read (a directory) is not an empty table.
   if (std::ferror(file.get())) ERREUR("can't open:", path);

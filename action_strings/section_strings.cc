@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "erreur.h"
 #include "slu_action_strings.h"
+#include "unique_file.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ constexpr char kCompileCommand[] =
 // The longest single argument that Linux hands to a program (the command
 // goes to the shell as one argument), terminating zero included.
 constexpr size_t kMaxShellCommand = 32 * 4096;
-
-struct file_closer {
-  void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // Flushes standard output; a line that could not be written (a full disk, a
 // closed pipe) ends the run rather than a status 0 after a lost output.
@@ -132,7 +127,7 @@ void process_section(int section, const char *fst, const char *dico) {
     std::remove(kWords);
     run_shell(command.c_str());
 
-    file_ptr words(std::fopen(kWords, "r"));
+    slu::UniqueFile words = slu::open_file(kWords, "r");
     if (!words) ERREUR("can't read:", kWords);
     // The words are gathered first: a file that opens but can't be read (a
     // directory) ends the run before the action's text is written, so that

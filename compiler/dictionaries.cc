@@ -3,9 +3,10 @@
 
 #include "erreur.h"
 #include "slu_compile.h"
+#include "slu_constants.h"
 
-const char *const CHepsilon = "<epsilon>";
-const char *const CHglouton = "<joker>";
+const char *const CHepsilon = slu::kEpsilonText;
+const char *const CHglouton = slu::kJokerText;
 
 std::string T_dico_word[MAX_SIZE_DICO];
 int NbWord = 2;

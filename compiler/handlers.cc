@@ -1,12 +1,13 @@
 // Element handlers (section, sequence, keyword) and the sequence closings.
 // Each handler writes its lines to the open transducer files and numbers the
 // words and actions it meets, in the order the symbol tables rely on.
-#include <cctype>
-#include <climits>
 #include <cstring>
+#include <optional>
 
 #include "erreur.h"
 #include "slu_compile.h"
+#include "slu_constants.h"
+#include "text_scan.h"
 
 namespace {
 
@@ -16,30 +17,6 @@ namespace {
   std::fprintf(stderr, "ERREUR: no %s field in section: %d\n", field,
                section_id);
   fatal_exit();
-}
-
-// Reads a decimal integer from the start of `text` as a "%d" conversion does
-// (leading white space, optional sign, digits; the rest is ignored). Returns
-// false when there is no integer or it does not fit an int.
-bool read_int(const std::string &text, int &value) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    negative = text[i++] == '-';
-  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
-    return false;
-  long long magnitude = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-       ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  const long long signed_value = negative ? -magnitude : magnitude;
-  if (signed_value > INT_MAX) return false;
-  value = static_cast<int>(signed_value);
-  return true;
 }
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
@@ -74,9 +51,13 @@ void write_word_path(std::FILE *out, const std::vector<std::string> &words,
   }
 }
 
+// An arc that reads nothing and outputs `action` (0 for none), weight 0.
+void write_epsilon_arc(std::FILE *out, int source, int target, int action) {
+  std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", source, target, CHepsilon, action);
+}
+
 void write_start_arc(compile_state &st, int action) {
-  std::fprintf(st.section_file.get(), "%d\t%d\t<epsilon>\t%d\t0\n",
-               st.current_state, st.current_state + 1, action);
+  write_epsilon_arc(st.section_file.get(), st.current_state, st.current_state + 1, action);
   ++st.current_state;
 }
 
@@ -96,8 +77,11 @@ void handle_section(compile_state &st, const char *line) {
   st.current_state = 0;
 
   const std::string id = get_field(line, "id");
-  int section_id = 0;
-  if (!read_int(id, section_id)) ERREUR("bad value:", id.c_str());
+  // Read as a "%d" conversion reads it: blanks, a sign, digits, the rest
+  // ignored; a number beyond the int range is refused.
+  const std::optional<int> number = slu::parse_int(id, {/*skip_leading_space=*/true});
+  if (!number) ERREUR("bad value:", id.c_str());
+  const int section_id = *number;
   // The id text names the section file: it must neither leave the prefix's
   // folder nor name the entry transducer or the section's own exit file.
   if (id.find('/') != std::string::npos || id == "0" ||
@@ -114,7 +98,7 @@ void handle_section(compile_state &st, const char *line) {
 
   const int entry_index = from_action_to_index(
       section_action(std::to_string(section_id), action_start, start));
-  const std::vector<std::string> start_words = split_words(start);
+  const std::vector<std::string> start_words = slu::split_words(start, kWordSeparators);
   const int last = st.section0_last_state;
   write_word_path(st.section0_file.get(), start_words, last + 1, entry_index,
                   [last](int p) { return p == 0 ? 0 : last + p; });
@@ -131,7 +115,7 @@ void handle_section(compile_state &st, const char *line) {
 
   const int exit_index =
       from_action_to_index(section_action("0", action_end, end));
-  const std::vector<std::string> end_words = split_words(end);
+  const std::vector<std::string> end_words = slu::split_words(end, kWordSeparators);
   write_word_path(exit_file.get(), end_words, 1, exit_index,
                   [](int p) { return p; });
   std::fprintf(exit_file.get(), "%d\n", static_cast<int>(end_words.size()));
@@ -175,7 +159,7 @@ void handle_keyword(compile_state &st, const char *line) {
   const int a = from_action_to_index(text);
 
   std::FILE *out = st.section_file.get();
-  const std::vector<std::string> words = split_words(content);
+  const std::vector<std::string> words = slu::split_words(content, kWordSeparators);
   const int n = static_cast<int>(words.size());
   const int q = st.current_state;
   const int s = st.sequence_start;
@@ -189,12 +173,12 @@ void handle_keyword(compile_state &st, const char *line) {
       // Inner words may be left out, at a cost.
       if (p > 0 && p < n - 1)
         std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", q + p, q + p + 1, CHepsilon,
-                     0, 10);
+                     0, slu::kSkipCost);
     }
     from_word_to_index(words[p]);
   }
   if (st.variable_order) {
-    std::fprintf(out, "%d\t%d\t<epsilon>\t0\t0\n", q + n, s);
+    write_epsilon_arc(out, q + n, s, 0);
   } else if (st.repetition && n > 0) {
     std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", q + n, q + 1, words[0].c_str(),
                  a);
@@ -205,9 +189,10 @@ void handle_keyword(compile_state &st, const char *line) {
     if (st.T_end_state.size() >= static_cast<std::size_t>(MAX_END_STATE))
       ERREUR("cste MAX_END_STATE too small", "");
   }
-  std::fprintf(out, "%d\t%d\n", q + n, 100);
+  std::fprintf(out, "%d\t%d\n", q + n, slu::kKeywordFinalCost);
   if (!st.variable_order)
-    std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", q, q + n, CHglouton, a, 100);
+    std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", q, q + n, CHglouton, a,
+                 slu::kKeywordJokerCost);
   st.current_state = q + n;
 }
 
@@ -238,7 +223,7 @@ void close_sequence(compile_state &st, closing where) {
   std::FILE *out = st.section_file.get();
   auto join_end_states = [&]() {
     for (int state : st.T_end_state)
-      std::fprintf(out, "%d\t%d\t<epsilon>\t%d\t0\n", state, q + 1, e);
+      write_epsilon_arc(out, state, q + 1, e);
     st.T_end_state.clear();
   };
 
@@ -255,8 +240,8 @@ void close_sequence(compile_state &st, closing where) {
   const int k = from_action_to_index("change_section(0,\"close\",\"\")");
 
   join_end_states();
-  std::fprintf(out, "%d\t%d\n", q + 1, 100);
-  std::fprintf(out, "%d\t%d\t<epsilon>\t%d\t0\n", q + 1, q + 2, x);
-  std::fprintf(out, "%d\t%d\t<epsilon>\t%d\t0\n", q + 2, q + 3, k);
+  std::fprintf(out, "%d\t%d\n", q + 1, slu::kKeywordFinalCost);
+  write_epsilon_arc(out, q + 1, q + 2, x);
+  write_epsilon_arc(out, q + 2, q + 3, k);
   std::fprintf(out, "%d\n", q + 3);
 }

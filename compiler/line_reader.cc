@@ -43,17 +43,3 @@ void remove_space(std::string &text) {
   for (char &c : text)
     if (c == ' ') c = '_';
 }
-
-std::vector<std::string> split_words(const std::string &text) {
-  std::vector<std::string> words;
-  std::size_t pos = 0;
-  while (true) {
-    pos = text.find_first_not_of(' ', pos);
-    if (pos == std::string::npos) break;
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    words.emplace_back(text, pos, end - pos);
-    pos = end;
-  }
-  return words;
-}

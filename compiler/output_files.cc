@@ -2,6 +2,7 @@
 // the input (cleaning and joker).
 #include "erreur.h"
 #include "slu_compile.h"
+#include "slu_constants.h"
 
 OutFile::~OutFile() {
   if (file_ != nullptr) std::fclose(file_);
@@ -49,7 +50,7 @@ void write_clean_tail(const std::string &prefix) {
 void write_glouton(const std::string &prefix) {
   OutFile out;
   out.open(prefix + "_glouton.txt");
-  std::fprintf(out.get(), "0\t0\t%s\t%d\t%d\n", CHglouton, 0, 100);
+  std::fprintf(out.get(), "0\t0\t%s\t%d\t%d\n", CHglouton, 0, slu::kJokerCost);
   std::fprintf(out.get(), "0\n");
   out.close();
 }

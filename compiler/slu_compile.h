@@ -2,8 +2,8 @@
 // transducers and symbol tables.
 //
 // Stages, in the order a run goes through them:
-//   1. the line reader (read_line, get_field, get_content, remove_space,
-//      split_words) takes attributes and contents out of one markup line;
+//   1. the line reader (read_line, get_field, get_content, remove_space)
+//      takes attributes and contents out of one markup line;
 //   2. the element handlers (handle_section, handle_sequence, handle_keyword)
 //      write the entry, section and exit transducers and number every word
 //      and action in the two dictionaries;
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- Capacities -----------------------------------------------------------
@@ -56,9 +57,10 @@ std::string get_content(const char *line);
 // Replaces, in place, every space of `text` with "_".
 void remove_space(std::string &text);
 
-// Splits `text` into words at spaces only: runs of spaces separate words,
-// spaces at either end give no word, a tab belongs to its word.
-std::vector<std::string> split_words(const std::string &text);
+// Words of a start, end or keyword value: split at spaces only (runs of
+// spaces separate words, spaces at either end give no word, a tab belongs to
+// its word).
+inline constexpr std::string_view kWordSeparators = " ";
 
 // ---- Dictionaries ---------------------------------------------------------
 

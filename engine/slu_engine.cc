@@ -6,14 +6,16 @@
 #include "slu_engine.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
-
+#include "action_table.h"
 #include "erreur.h"
+#include "failure.h"
+#include "text_scan.h"
 #include "understand.h"
 #include "zeb_liblex.h"
 
@@ -102,35 +104,22 @@ StdVectorFst *read_model(const char *filename) {
   return vector_model.release();
 }
 
-// Reads the action table into a new lexicon of the registry. Each line is a
-// text, a blank and its code; the code is taken after the last blank, since
-// a sequence action may hold blanks (load_lexicon would stop at the first).
+// Reads the action table into a new lexicon of the registry.
 int load_action_table(const char *filename) {
-  std::ifstream in(filename);
-  if (!in) ERREUR("can't open:", filename);
+  std::vector<slu::ActionEntry> entries;
+  slu::Failure failure;
+  if (!slu::read_action_table(filename, &entries, &failure)) slu::report_failure(failure);
   const int lexid = new_lexicon();
-  std::string line;
-  int code = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const std::size_t blank = line.find_last_of(" \t");
-    char *end = nullptr;
-    const long value = blank == std::string::npos
-                           ? 0
-                           : std::strtol(line.c_str() + blank + 1, &end, 10);
-    if (blank != std::string::npos && end != line.c_str() + blank + 1 && *end == '\0') {
-      code = static_cast<int>(value);
-      line.resize(line.find_last_not_of(" \t", blank) + 1);
-    } else {
-      ++code;  // a text without a code follows the previous one
-    }
-    add_word_lexicon(lexid, line.c_str(), code);
-  }
-  // A file that opens but can't be read (a directory) is not an empty table.
-  if (in.bad()) ERREUR("can't open:", filename);
+  for (const slu::ActionEntry &entry : entries) add_word_lexicon(lexid, entry.text.c_str(), entry.code);
   lexicon_sort_code(lexid);
   return lexid;
+}
+
+// The text of an action in the action table; its number when the table has
+// no such code.
+std::string action_text(int lexidaction, int label) {
+  char *text = nullptr;
+  return code2word(lexidaction, label, &text) ? std::string(text) : std::to_string(label);
 }
 
 void append_analysis(int number, const quiro::Analysis &analysis, int lexidaction,
@@ -140,12 +129,7 @@ void append_analysis(int number, const quiro::Analysis &analysis, int lexidactio
                 static_cast<double>(analysis.cost));
   out += header;
   for (const quiro::ActionLine &action : analysis.actions) {
-    char *text = nullptr;
-    if (code2word(lexidaction, action.label, &text)) {
-      out += text;
-    } else {
-      out += std::to_string(action.label);  // not in the action table
-    }
+    out += action_text(lexidaction, action.label);
     out += '\t';
     for (std::size_t i = 0; i < action.words.size(); ++i) {
       if (i > 0) out += ' ';
@@ -171,7 +155,8 @@ extern "C" slu_t *init_slu(const char *word_file, const char *action_file,
 }
 
 extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *prevword) {
-  std::vector<std::string> all = quiro::split_words(prevword);
+  std::vector<std::string> all =
+      prevword ? slu::split_words(prevword, slu::kBlankSeparators) : std::vector<std::string>{};
   all.reserve(all.size() + (nb > 0 ? nb : 0));
   for (int i = 0; i < nb; ++i) all.emplace_back(words[i]);
 
@@ -197,12 +182,8 @@ extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *
   *slu->words = input.words;
   slu->actions->clear();
   if (!analyses.empty()) {
-    for (const quiro::ActionLine &action : analyses.front().actions) {
-      char *text = nullptr;
-      slu->actions->push_back(code2word(slu->lexidaction, action.label, &text)
-                                  ? std::string(text)
-                                  : std::to_string(action.label));
-    }
+    for (const quiro::ActionLine &action : analyses.front().actions)
+      slu->actions->push_back(action_text(slu->lexidaction, action.label));
   }
   return static_cast<int>(analyses.size());
 }

@@ -1,7 +1,6 @@
 #include "understand.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <utility>
 
@@ -221,20 +220,6 @@ std::vector<Analysis> understand(const fst::StdVectorFst &model,
   Path path;
   if (!best_path(lattice, path)) return {};
   return {align(path, input)};
-}
-
-std::vector<std::string> split_words(const char *text) {
-  std::vector<std::string> words;
-  if (text == nullptr) return words;
-  static constexpr char kSeparators[] = " \t\n\r";
-  const char *p = text;
-  while (*p != '\0') {
-    p += std::strspn(p, kSeparators);
-    const std::size_t len = std::strcspn(p, kSeparators);
-    if (len > 0) words.emplace_back(p, len);
-    p += len;
-  }
-  return words;
 }
 
 }  // namespace quiro

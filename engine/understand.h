@@ -10,13 +10,16 @@
 
 #include <fst/fstlib.h>
 
+#include "slu_constants.h"
+
 namespace quiro {
 
 // Labels with a fixed meaning in both symbol tables.
-constexpr int kEpsilon = 0;
+constexpr int kEpsilon = slu::kEpsilonLabel;
 // On the input side, the joker: a run of words the word table does not know.
 // On the output side, the model's mark of words it absorbed without meaning.
-constexpr int kJoker = 1;
+constexpr int kJoker = slu::kJokerLabel;
+static_assert(kJoker == slu::kAbsorbedMark, "one label serves as joker and mark");
 
 // The utterance as the model reads it: one label per symbol, and for each
 // symbol the range [first, last) of the words it stands for (several words
@@ -75,9 +78,6 @@ void prepare_models(fst::StdVectorFst &model, fst::StdVectorFst &clean);
 std::vector<Analysis> understand(const fst::StdVectorFst &model,
                                  const fst::StdVectorFst &clean,
                                  const CleanInput &input, int nbest);
-
-// Reads the words of text split at " \t\n\r" (used for prevword).
-std::vector<std::string> split_words(const char *text);
 
 }  // namespace quiro
 

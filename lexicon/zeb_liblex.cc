@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "erreur.h"
+#include "text_scan.h"
+#include "unique_file.h"
 #include "zeb_liblex.h"
 
 extern "C" {
@@ -80,19 +82,16 @@ char *field_end(char *p, char *end) {
 // follows the digits is ignored. False when there is no such number or it
 // does not fit an int.
 bool read_code(const char *field, const char *end, int *code) {
-  const char *p = field;
-  if (p < end && (*p == '+' || *p == '-')) ++p;
-  if (p >= end || !std::isdigit(static_cast<unsigned char>(*p))) return false;
-  if (*field == '-') p = field;  // from_chars reads the minus sign itself
-  return std::from_chars(p, end, *code).ec == std::errc();
+  const std::optional<int> value =
+      slu::parse_int(std::string_view(field, static_cast<std::size_t>(end - field)));
+  if (value) *code = *value;
+  return value.has_value();
 }
 
-using File = std::unique_ptr<FILE, int (*)(FILE *)>;
-
-File open_lexicon_file(const char *filename) {
-  FILE *f = filename ? std::fopen(filename, "r") : nullptr;
+slu::UniqueFile open_lexicon_file(const char *filename) {
+  slu::UniqueFile f = slu::open_file(filename, "r");
   if (!f) ERREUR("can't open:", filename);
-  return File(f, std::fclose);
+  return f;
 }
 
 // The end of the file or a read error (the caller tells them apart).
@@ -144,7 +143,7 @@ enum class Format { kForward, kInverse };
 int load(const char *filename, Format format) {
   int lexid = claim_lexicon_id();
   T_avl_lexicon_max_code[lexid] = 0;
-  File file = open_lexicon_file(filename);
+  slu::UniqueFile file = open_lexicon_file(filename);
   T_avl_lexicon[lexid] = nullptr;
   int previous_code = 0;
   char buf[kLineBuffer];

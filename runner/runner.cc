@@ -1,13 +1,11 @@
 #include "runner.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "erreur.h"
 #include "slu_engine.h"
+#include "text_scan.h"
 
 namespace quiro {
 
@@ -21,16 +19,6 @@ void print_syntax(const char *program) {
 }
 
 }  // namespace
-
-std::optional<int> read_leading_int(const char *text) {
-  const char *p = text;
-  if (*p == '+' || *p == '-') ++p;
-  if (*p < '0' || *p > '9') return std::nullopt;
-  errno = 0;
-  const long value = std::strtol(text, nullptr, 10);
-  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 RunSettings parse_run_settings(int argc, char **argv) {
   RunSettings settings;
@@ -60,7 +48,8 @@ RunSettings parse_run_settings(int argc, char **argv) {
     if (file != nullptr) {
       *file = value;
     } else if (arg == "-prevn") {
-      const std::optional<int> n = read_leading_int(value);
+      // An optional sign, then at least one digit; the rest is ignored.
+      const std::optional<int> n = slu::parse_int(value);
       if (!n) ERREUR("bad value:", value);
       settings.prevn = *n;
     } else {
@@ -75,21 +64,16 @@ RunSettings parse_run_settings(int argc, char **argv) {
 }
 
 void read_words(std::FILE *in, std::vector<std::string> &words) {
-  static constexpr char kSeparators[] = " \t\n\r";
   std::vector<char> line(MAX_LINE);
   // fgets hands out at most MAX_LINE - 1 bytes: a longer line comes in parts,
   // and a word across two parts becomes two words.
   while (std::fgets(line.data(), MAX_LINE, in) != nullptr) {
-    const std::string_view text(line.data());
-    std::size_t pos = text.find_first_not_of(kSeparators);
-    while (pos != std::string_view::npos) {
-      const std::size_t end = text.find_first_of(kSeparators, pos);
+    slu::for_each_word(line.data(), slu::kBlankSeparators, [&](std::string_view word) {
       if (words.size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {
         ERREUR("cste MAX_FIELD too small", "");
       }
-      words.emplace_back(text.substr(pos, end - pos));
-      pos = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
-    }
+      words.emplace_back(word);
+    });
   }
   // A read error (stdin a directory, or closed) is not the end of the words.
   if (std::ferror(in)) ERREUR("can't read:", "stdin");

@@ -30,11 +30,6 @@ struct RunSettings {
 // process through ERREUR. On return all four files are set.
 RunSettings parse_run_settings(int argc, char **argv);
 
-// Reads "an optional sign, then at least one digit" from the start of text;
-// anything after the digits is ignored. Returns nothing when text does not
-// begin that way or the number does not fit in an int.
-std::optional<int> read_leading_int(const char *text);
-
 // Appends the words of every line of in to words, splitting at runs of
 // " \t\n\r". The MAX_FIELD-th word ends the process with
 // "cste MAX_FIELD too small".

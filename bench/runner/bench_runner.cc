@@ -17,7 +17,7 @@ namespace {
 
 const std::string kDir = WORK_DIR;
 const std::string kPrefix = kDir + "/capacity";
-slu_t *slu = nullptr;
+slu_t *engine = nullptr;
 
 void build_model() {
   const std::string cmd = "mkdir -p '" + kDir + "' && bash '" GEN_GRAMMAR "' > '" + kPrefix +
@@ -27,7 +27,7 @@ void build_model() {
     std::fprintf(stderr, "bench_runner: can't build the model in %s\n", kDir.c_str());
     std::exit(1);
   }
-  slu = init_slu((kPrefix + "_dico_word.txt").c_str(), (kPrefix + "_dico_action.txt").c_str(),
+  engine = init_slu((kPrefix + "_dico_word.txt").c_str(), (kPrefix + "_dico_action.txt").c_str(),
                  (kPrefix + "_model.fst").c_str(), (kPrefix + "_clean.fst").c_str());
 }
 
@@ -50,14 +50,14 @@ std::vector<std::string> utterance(int n) {
 
 void BM_Understand(benchmark::State &state) {
   const std::vector<std::string> words = utterance(static_cast<int>(state.range(0)));
-  const int lexid = slu->lexidword;
+  const int lexid = engine->lexidword;
   std::size_t actions = 0;
   for (auto _ : state) {
     const quiro::CleanInput in = quiro::clean_input(words, [lexid](const std::string &w) {
       int code = -1;
       return word2code(lexid, w.c_str(), &code) ? code : -1;
     });
-    const auto analyses = quiro::understand(*slu->fstModel, *slu->fstClean, in, 1);
+    const auto analyses = quiro::understand(*engine->fstModel, *engine->fstClean, in, 1);
     actions = analyses.empty() ? 0 : analyses.front().actions.size();
     benchmark::DoNotOptimize(actions);
   }
@@ -68,13 +68,13 @@ BENCHMARK(BM_Understand)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 // The same with the five best analyses of distinct action sequences.
 void BM_UnderstandFiveBest(benchmark::State &state) {
   const std::vector<std::string> words = utterance(static_cast<int>(state.range(0)));
-  const int lexid = slu->lexidword;
+  const int lexid = engine->lexidword;
   for (auto _ : state) {
     const quiro::CleanInput in = quiro::clean_input(words, [lexid](const std::string &w) {
       int code = -1;
       return word2code(lexid, w.c_str(), &code) ? code : -1;
     });
-    benchmark::DoNotOptimize(quiro::understand(*slu->fstModel, *slu->fstClean, in, 5));
+    benchmark::DoNotOptimize(quiro::understand(*engine->fstModel, *engine->fstClean, in, 5));
   }
 }
 // Over input lengths: the search for distinct analyses stays linear.
@@ -87,6 +87,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  free_slu(slu);
+  free_slu(engine);
   return 0;
 }

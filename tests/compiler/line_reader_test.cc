@@ -71,17 +71,6 @@ TEST(RemoveSpace, OnlySpacesBecomeUnderscores) {
   EXPECT_EQ(text, "a_b\tc__d");
 }
 
-TEST(SplitWords, SplitsAtRunsOfSpacesOnly) {
-  const std::pair<const char *, std::vector<std::string>> cases[] = {
-      {"au revoir", {"au", "revoir"}},
-      {"  je voudrais  commander ", {"je", "voudrais", "commander"}},
-      {"   ", {}},
-      {"", {}},
-      {"x\ty z", {"x\ty", "z"}},
-  };
-  for (const auto &c : cases) EXPECT_EQ(split_words(c.first), c.second) << c.first;
-}
-
 TEST(ReadLine, LongLinesArriveInChunksOfAtMost7999Bytes) {
   std::string input(7999, 'a');
   input += "bc\n";

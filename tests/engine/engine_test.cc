@@ -9,6 +9,7 @@
 #include <set>
 
 #include "slu_engine.h"
+#include "text_scan.h"
 #include "understand.h"
 
 namespace {
@@ -47,11 +48,6 @@ TEST(CleanInput, UnknownRunsBecomeOneJokerAndAFinalJokerIsDropped) {
     EXPECT_EQ(in.spans, c.spans);
     EXPECT_EQ(in.words, c.words);
   }
-}
-
-TEST(SplitWords, BlanksTabsAndLineEndsSeparate) {
-  EXPECT_TRUE(quiro::split_words(nullptr).empty());
-  EXPECT_EQ(quiro::split_words("  je\tsuis \r\n"), (std::vector<std::string>{"je", "suis"}));
 }
 
 std::string write_scratch(const std::string &name, const std::string &text) {
@@ -115,7 +111,7 @@ class RunSlu : public testing::Test {
   // Runs the engine on the words of text; returns what it printed.
   std::string understand(const std::string &text, int prevn = 0,
                          const char *prevword = nullptr) {
-    std::vector<std::string> words = quiro::split_words(text.c_str());
+    std::vector<std::string> words = slu::split_words(text, slu::kBlankSeparators);
     std::vector<char *> ptrs;
     for (std::string &w : words) ptrs.push_back(w.data());
     testing::internal::CaptureStdout();

@@ -19,7 +19,6 @@
 
 namespace {
 
-using quiro::read_leading_int;
 using quiro::read_words;
 
 std::string read_file(const std::string &path) {
@@ -69,19 +68,6 @@ std::string many_words(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += "w" + std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
   return text;
-}
-
-TEST(ReadLeadingInt, SignThenDigitsFromTheStart) {
-  const struct {
-    const char *text;
-    std::optional<int> value;
-  } cases[] = {
-      {"12", 12},        {"12abc", 12},     {"-3", -3},          {"+4", 4},
-      {"0", 0},          {"abc", {}},       {"", {}},            {"-", {}},
-      {" 5", {}},        {"-x1", {}},       {"2147483647", 2147483647},
-      {"2147483648", {}}, {"-99999999999", {}},
-  };
-  for (const auto &c : cases) EXPECT_EQ(read_leading_int(c.text), c.value) << c.text;
 }
 
 TEST(ReadWords, SplitsEveryLineAtBlanksTabsAndLineEnds) {

@@ -1,0 +1,15 @@
+#include "failure.h"
+
+#include <cstdio>
+
+#include "erreur.h"
+
+namespace slu {
+
+void report_failure(const Failure &failure) {
+  if (!failure.whole_line) ERREUR(failure.message.c_str(), failure.detail.c_str());
+  std::fputs(failure.message.c_str(), stderr);
+  fatal_exit();
+}
+
+}  // namespace slu

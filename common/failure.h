@@ -1,0 +1,27 @@
+// A fatal error on its way up to the program's main, which reports it and
+// ends the process. Library code returns these instead of ending the
+// process itself, so that callers (tests, other programs, fuzzers) keep
+// control.
+#ifndef COMMON_FAILURE_H
+#define COMMON_FAILURE_H
+
+#include <string>
+
+namespace slu {
+
+struct Failure {
+  // The two parts of an "ERREUR : <message> <detail>" line.
+  std::string message;
+  std::string detail;
+  // When set, message is the whole line as the program writes it, without
+  // the "ERREUR : " frame (the compiler's section and sequence checks).
+  bool whole_line = false;
+};
+
+// Writes the failure's line on standard error and ends the process with the
+// fatal exit status: ERREUR for the framed form.
+[[noreturn]] void report_failure(const Failure &failure);
+
+}  // namespace slu
+
+#endif  // COMMON_FAILURE_H
