@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$build/bench/runner/run
 runner=$build/runner/quiro_slu
 floor=$build/bench/runner/model_read_floor
-for p in "$runner" "$floor" "$build/compiler/slu_compile"; do
+for p in "$runner" "$floor" "$build/compiler/slu_compile" "$build/model/slu_make_model"; do
   [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
 done
 mkdir -p "$work"
@@ -27,7 +27,7 @@ mkdir -p "$work"
 # Builds prefix $2 from grammar file $1.
 build_model() {
   "$build/compiler/slu_compile" -prefix "$2" < "$1"
-  "$root/scripts/slu_make_model" -prefix "$2" > /dev/null
+  "$build/model/slu_make_model" -prefix "$2" > /dev/null
 }
 
 # Milliseconds per run of the command "$@" (its stdin from $input).
