@@ -16,6 +16,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-200}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/timing.sh"
 work=$build/bench/runner/run
 runner=$build/runner/quiro_slu
 floor=$build/bench/runner/model_read_floor
@@ -31,13 +32,7 @@ build_model() {
 }
 
 # Milliseconds per run of the command "$@" (its stdin from $input).
-per_run() {
-  local start end i
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" < "$input" > /dev/null 2>&1; done
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) -v n="$runs" 'BEGIN { printf "%.3f", ns / n / 1e6 }'
-}
+per_run() { ms_per_run "$runs" "$input" "$@"; }
 
 tools_pipeline() {
   fstcompile --isymbols="$prefix"_dico_word.txt --acceptor "$acceptor" |
