@@ -41,6 +41,18 @@ bool follow_chain(const StdVectorFst &fst, const StdArc &first, std::vector<bool
   }
 }
 
+// A transducer of two states: the start, and a final state without weight.
+constexpr StateId kFirst = 0;
+constexpr StateId kSecond = 1;
+StdVectorFst two_states() {
+  StdVectorFst result;
+  result.AddState();
+  result.AddState();
+  result.SetStart(kFirst);
+  result.SetFinal(kSecond, Weight::One());
+  return result;
+}
+
 }  // namespace
 
 bool entry_paths(const StdVectorFst &entry, const std::map<int, int> &section_of_code,
@@ -138,30 +150,23 @@ void mark_absorbed(StdVectorFst *joker) {
 }
 
 StdVectorFst filler_words(const fst::SymbolTable &words) {
-  StdVectorFst filler;
-  const StateId start = filler.AddState();
-  const StateId end = filler.AddState();
-  filler.SetStart(start);
-  filler.SetFinal(end, Weight::One());
+  StdVectorFst filler = two_states();
   for (const auto &symbol : words) {
     if (symbol.Label() >= kFirstGrammarLabel)
-      filler.AddArc(start, StdArc(symbol.Label(), kAbsorbedMark, Weight(kFillerCost), end));
+      filler.AddArc(kFirst, StdArc(symbol.Label(), kAbsorbedMark, Weight(kFillerCost), kSecond));
   }
-  if (filler.NumArcs(start) == 0) return StdVectorFst();
+  if (filler.NumArcs(kFirst) == 0) return StdVectorFst();
   return filler;
 }
 
 StdVectorFst nonempty_filter(const fst::SymbolTable &words) {
-  StdVectorFst filter;
-  const StateId start = filter.AddState();
-  const StateId read = filter.AddState();
-  filter.SetStart(start);
-  filter.SetFinal(read, Weight::One());
+  // The first state before any symbol, the second after one or more.
+  StdVectorFst filter = two_states();
   for (const auto &symbol : words) {
     const Label label = symbol.Label();
     if (label < kJokerLabel) continue;
-    filter.AddArc(start, StdArc(label, label, Weight::One(), read));
-    filter.AddArc(read, StdArc(label, label, Weight::One(), read));
+    filter.AddArc(kFirst, StdArc(label, label, Weight::One(), kSecond));
+    filter.AddArc(kSecond, StdArc(label, label, Weight::One(), kSecond));
   }
   // An acceptor sorted on one side is sorted on the other: composition can
   // then match on either side.

@@ -16,46 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_files.h"
+
 namespace test_support {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the test's temporary directory, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "slu_action_strings_XXXXXX";
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-
-  const fs::path &path() const { return path_; }
-  std::string operator/(const std::string &name) const {
-    return (path_ / name).string();
-  }
-
- private:
-  fs::path path_;
-};
-
-inline void write_file(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  ASSERT_TRUE(out.good()) << "can't write " << path;
-}
-
-inline std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_files::read_file;
+using test_files::ScratchDir;
+using test_files::write_file;
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit

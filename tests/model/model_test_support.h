@@ -1,5 +1,5 @@
-// Helpers of the model builder's tests: scratch folders, files, transducers
-// written in OpenFst's text format, and a runner for the built programs.
+// Helpers of the model builder's tests: transducers written in OpenFst's
+// text format and a runner for the built programs.
 #ifndef TESTS_MODEL_MODEL_TEST_SUPPORT_H
 #define TESTS_MODEL_MODEL_TEST_SUPPORT_H
 
@@ -18,45 +18,15 @@
 #include <gtest/gtest.h>
 
 #include "compiler_files.h"
+#include "scratch_files.h"
 
 namespace model_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the test's temporary directory, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "slu_make_model_XXXXXX";
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-
-  const fs::path &path() const { return path_; }
-  std::string operator/(const std::string &name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-inline void write_file(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  ASSERT_TRUE(out.good()) << "can't write " << path;
-}
-
-inline std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_files::read_file;
+using test_files::ScratchDir;
+using test_files::write_file;
 
 // A transducer written in OpenFst's text format with numbers on both sides.
 inline fst::StdVectorFst text_fst(const std::string &text) {
