@@ -60,6 +60,7 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
                         std::vector<SectionFiles> *sections, Failure *failure) {
   namespace fs = std::filesystem;
   sections->clear();
+  if (numbers.empty()) return true;
   const fs::path prefix_path(prefix);
   const fs::path folder = prefix_path.has_parent_path() ? prefix_path.parent_path() : ".";
   // The file name part of the prefix, then "_section": what every candidate

@@ -11,10 +11,10 @@
 //                                     epsilon
 //
 // Stages: read_compiled_grammar() reads and compiles every input (nothing is
-// written if one is missing or damaged), model_segments() and
-// understanding_model() build the model, write_models() writes the files.
-// make_models() runs the three; the program's main only reads its command
-// line with read_make_model_command_line() and calls it.
+// written if one is missing or damaged); write_models() builds the models,
+// the understanding model from model_segments() with understanding_model(),
+// and writes them. make_models() runs the two; the program's main only reads
+// its command line with read_make_model_command_line() and calls it.
 #ifndef MODEL_MAKE_MODEL_H
 #define MODEL_MAKE_MODEL_H
 
