@@ -18,6 +18,14 @@ struct Failure {
   bool whole_line = false;
 };
 
+// Sets *failure to the framed form of message and detail and returns false,
+// so that a function returning its error can end with
+// `return slu::fail("can't open:", path, failure);`.
+inline bool fail(const char *message, const char *detail, Failure *failure) {
+  *failure = Failure{message, detail};
+  return false;
+}
+
 // Writes the failure's line on standard error and ends the process with the
 // fatal exit status: ERREUR for the framed form.
 [[noreturn]] void report_failure(const Failure &failure);
