@@ -1,5 +1,9 @@
 // Best word string of every action of a section, found by the OpenFst
 // command-line tools run through the system shell.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,12 +46,28 @@ bool run_shell(const char *command, slu::Failure *failure) {
   return true;
 }
 
-// Writes the acceptor of entry `index` into "temp.tmp". Every write and the
+// Removes the temporary file `name` before it is written anew, so that what
+// stands under that name (a symbolic link to another file, the previous
+// action's data) is never written through nor read back as this action's.
+// A folder, or a name that can't be removed, is a failure.
+bool remove_temporary(const char *name, slu::Failure *failure) {
+  if (unlink(name) == 0 || errno == ENOENT) return true;
+  return slu::fail("can't write in:", name, failure);
+}
+
+// Writes the acceptor of entry `index` into a new "temp.tmp". The file is
+// created exclusively and never through a link, and every write and the
 // close are checked, so that a full disk or a file-size limit never leaves a
 // truncated acceptor for the tools to read.
 bool write_acceptor(int section, int index, slu::Failure *failure) {
-  std::FILE *acceptor = std::fopen(kAcceptorText, "w");
-  if (!acceptor) return slu::fail("can't write in:", kAcceptorText, failure);
+  if (!remove_temporary(kAcceptorText, failure)) return false;
+  const int fd =
+      open(kAcceptorText, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY, 0666);
+  std::FILE *acceptor = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!acceptor) {
+    if (fd >= 0) close(fd);
+    return slu::fail("can't write in:", kAcceptorText, failure);
+  }
   print_fst_section(acceptor, section, index);
   const bool write_failed = std::ferror(acceptor) != 0;
   if (std::fclose(acceptor) != 0 || write_failed)
@@ -70,13 +90,20 @@ std::string shell_quote(std::string_view text) {
   return word;
 }
 
+// A path as a tool's operand: one that begins with '-' would be read as an
+// option (and "-" alone as standard input), so it is given as "./<path>";
+// such a path is always relative.
+std::string operand_path(const char *path) {
+  return path[0] == '-' ? std::string("./") + path : std::string(path);
+}
+
 // The shell command that writes the best path's words for the acceptor
 // "temp.fst" into "temp.fst.txt".
 std::string best_path_command(const char *fst, const char *dico) {
-  return "fstarcsort " + shell_quote(fst) +
+  return "fstarcsort " + shell_quote(operand_path(fst)) +
          " | fstcompose - temp.fst | fstshortestpath | fsttopsort"
          " | fstproject | fstrmepsilon | fstprint --isymbols=" +
-         shell_quote(dico) + " > temp.fst.txt";
+         shell_quote(operand_path(dico)) + " > temp.fst.txt";
 }
 
 }  // namespace
@@ -126,14 +153,15 @@ bool process_section(int section, const char *fst, const char *dico,
     }
 
     if (!write_acceptor(section, i, failure)) return false;
-    // The files of the previous action are removed first, so that a shell
-    // that could not be started never leaves them to be read as this
-    // action's result.
-    std::remove(kAcceptor);
-    if (!run_shell(kCompileCommand, failure)) return false;
-
-    std::remove(kWords);
-    if (!run_shell(command.c_str(), failure)) return false;
+    // Each file a command writes is removed before it runs: a shell that
+    // could not be started never leaves the previous action's file to be
+    // read as this action's result, and no link is written through.
+    if (!remove_temporary(kAcceptor, failure) ||
+        !run_shell(kCompileCommand, failure) ||
+        !remove_temporary(kWords, failure) ||
+        !run_shell(command.c_str(), failure)) {
+      return false;
+    }
 
     slu::UniqueFile words = slu::open_file(kWords, "r");
     if (!words) return slu::fail("can't read:", kWords, failure);
