@@ -192,13 +192,14 @@ TEST(RunnerProgram, ExportsExactlyTheLexiconLibrary) {
     if (std::regex_match(line, m, symbol_line)) wanted.insert(m[1]);
   }
 
-  // The library's own definitions: C names, not weak (weak ones are C++
-  // template code, mangled).
+  // The library's own definitions: C names, neither weak (C++ template
+  // code) nor mangled, nor reserved to the implementation (what a
+  // sanitizer adds, such as __odr_asan.<name>).
   std::set<std::string> defined;
   for (const auto &[name, type] :
        symbols({"--defined-only", "--extern-only", "-P", LEXICON_LIBRARY})) {
     const bool weak = type == "W" || type == "V" || type == "w" || type == "v";
-    if (!weak && name.rfind("_Z", 0) != 0) defined.insert(name);
+    if (!weak && name.rfind("_Z", 0) != 0 && name.rfind("__", 0) != 0) defined.insert(name);
   }
   EXPECT_EQ(wanted, defined);
 
