@@ -65,6 +65,16 @@ void write_start_arc(compile_state &st, int action) {
   ++st.current_state;
 }
 
+// A word must be one field of a transducer line and no reserved symbol:
+// no tab in it, and not "<epsilon>" or "<joker>" itself.
+bool check_words(const std::vector<std::string> &words, slu::Failure *failure) {
+  for (const std::string &word : words)
+    if (word.find('\t') != std::string::npos || word == CHepsilon ||
+        word == CHglouton)
+      return fail(failure, "bad value:", word);
+  return true;
+}
+
 bool require_open_section(const compile_state &st, const char *line,
                           slu::Failure *failure) {
   if (st.section_file.is_open()) return true;
@@ -90,12 +100,25 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   const std::optional<int> number = slu::parse_int(id, {/*skip_leading_space=*/true});
   if (!number) return fail(failure, "bad value:", id);
   const int section_id = *number;
-  // The id text names the section file: it must neither leave the prefix's
-  // folder nor name the entry transducer or the section's own exit file.
-  if (id.find('/') != std::string::npos || id == "0" ||
-      id == std::to_string(section_id) + "_exit")
+  // Each section's files are its own: the id text names the section file,
+  // so it must not leave the prefix's folder nor name the section's own
+  // exit file; its number names the exit file, so it must be new and not
+  // 0 (the entry transducer's).
+  if (id.find('/') != std::string::npos ||
+      id == std::to_string(section_id) + "_exit" || section_id == 0 ||
+      st.section_ids.count(section_id) != 0)
     return fail(failure, "bad value:", id);
   st.section_id = section_id;
+  // The start and end words, before anything of the section is written. A
+  // value that can't be read fails where it is read, below.
+  for (const char *name : {"start", "end"}) {
+    std::string value;
+    slu::Failure unread;
+    if (get_field(line, name, &value, &unread) &&
+        !check_words(slu::split_words(value, kWordSeparators), failure))
+      return false;
+  }
+  st.section_ids.insert(section_id);
 
   if (!st.section_file.open(st.prefix + "_section" + id + ".txt", failure))
     return false;
@@ -185,6 +208,8 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
   if (!get_field(line, "action", &action, failure)) return false;
   if (action.empty()) return true;
   if (!get_content(line, &content, failure)) return false;
+  const std::vector<std::string> words = slu::split_words(content, kWordSeparators);
+  if (!check_words(words, failure)) return false;
   const int k = st.keyword_number++;
 
   std::string text = keyword_action(st.section_id, st.sequence_number, k,
@@ -194,7 +219,6 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
   if (!from_action_to_index(st, text, &a, failure)) return false;
 
   std::FILE *out = st.section_file.get();
-  const std::vector<std::string> words = slu::split_words(content, kWordSeparators);
   const int n = static_cast<int>(words.size());
   const int q = st.current_state;
   const int s = st.sequence_start;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "slu_compile.h"
 
@@ -27,7 +29,17 @@ class Handlers : public testing::Test {
     EXPECT_TRUE(handle_line(st_, line, &failure_))
         << line << failure_.message << failure_.detail;
   }
+  // A compile of its own under dir_, its first lines handled.
+  void start_other(compile_state &st, const std::vector<const char *> &lines) {
+    ASSERT_TRUE(start_grammar(st, dir_ + "/other" + std::to_string(++others_), &failure_));
+    for (const char *line : lines) handle_line(st, line, &failure_);
+  }
+  bool exists(const std::string &path) const {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+  }
   std::string dir_;
+  int others_ = 0;
   compile_state st_;
   slu::Failure failure_;
 };
@@ -63,6 +75,88 @@ TEST_F(Handlers, KeywordNumberRunsOverSections) {
   EXPECT_EQ(st_.NbAction, 10);
   EXPECT_EQ(st_.T_dico_action[9], "action(2,1,1,\"k\",\"mot\")");
   EXPECT_EQ(st_.keyword_number, 2);
+}
+
+const char kSection1[] =
+    "<section id=\"1\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">\n";
+
+// A word that would break a transducer line (a tab is a field separator) or
+// stand for a reserved symbol stops its line before the line writes or
+// enters anything: a section line before its files, a keyword before its
+// first arc and its action.
+TEST_F(Handlers, ARefusedWordStopsItsLineBeforeItWritesOrEntersAnything) {
+  const std::vector<const char *> in_a_sequence = {
+      kSection1, "<sequence ordre=\"strict\">\n", "<keyword action=\"k\">mot</keyword>\n"};
+  const struct {
+    std::vector<const char *> before;
+    const char *line;
+    const char *word;
+  } cases[] = {
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\tc\" action_end=\"c\" end=\"d\">", "b\tc"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"x <epsilon>\" action_end=\"c\" end=\"d\">", "<epsilon>"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"<joker>\" action_end=\"c\" end=\"d\">", "<joker>"},
+      // In a value a tab at the end still belongs to its word.
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\t\">", "d\t"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"<epsilon>\">", "<epsilon>"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"y  <joker>\">", "<joker>"},
+      // Checked before the missing attribute it comes with.
+      {{kSection1}, "<section id=\"2\" start=\"b\" end=\"<joker>\">", "<joker>"},
+      // A keyword's content can't hold "<": only a tab can make it refused.
+      {in_a_sequence, "<keyword action=\"k\">un de\tux</keyword>", "de\tux"},
+      {in_a_sequence, "<keyword action=\"#end\">\t\tun\tdeux</keyword>", "un\tdeux"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    compile_state st;
+    start_other(st, c.before);
+    const std::vector<int> counts = {st.NbWord, st.NbAction, st.keyword_number,
+                                     st.current_state, st.section0_last_state,
+                                     static_cast<int>(st.T_end_state.size())};
+    const long written = std::ftell(st.section_file.get());
+    slu::Failure failure;
+    EXPECT_FALSE(handle_line(st, c.line, &failure));
+    EXPECT_EQ(failure.message, "bad value:");
+    EXPECT_EQ(failure.detail, c.word);
+    EXPECT_EQ(counts, (std::vector<int>{st.NbWord, st.NbAction, st.keyword_number,
+                                        st.current_state, st.section0_last_state,
+                                        static_cast<int>(st.T_end_state.size())}));
+    if (st.section_file.is_open()) {
+      EXPECT_EQ(std::ftell(st.section_file.get()), written);
+    }
+    EXPECT_FALSE(exists(st.prefix + "_section2.txt"));
+    EXPECT_FALSE(exists(st.prefix + "_section2_exit.txt"));
+  }
+}
+
+// Each section's number is its own and not the entry transducer's 0, in
+// whatever form the id writes it.
+TEST_F(Handlers, ASectionNumberIsNeitherZeroNorThatOfAnEarlierSection) {
+  const struct {
+    std::vector<const char *> earlier;
+    const char *id;
+  } cases[] = {
+      {{}, "00"}, {{}, "+0"}, {{}, " 0"}, {{}, "0x7"},
+      {{"-2"}, "-02"}, {{"5", "7"}, "5b"}, {{"2147483647"}, "+2147483647"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<std::string> lines;
+    for (const char *id : c.earlier)
+      lines.push_back(std::string("<section id=\"") + id +
+                      "\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">");
+    std::vector<const char *> line_texts;
+    for (const std::string &line : lines) line_texts.push_back(line.c_str());
+    compile_state st;
+    start_other(st, line_texts);
+    ASSERT_EQ(st.section_ids.size(), c.earlier.size());
+    slu::Failure failure;
+    EXPECT_FALSE(handle_line(st, (std::string("<section id=\"") + c.id +
+                                  "\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">").c_str(),
+                             &failure));
+    EXPECT_EQ(failure.message, "bad value:");
+    EXPECT_EQ(failure.detail, c.id);
+    EXPECT_FALSE(exists(st.prefix + "_section" + c.id + ".txt"));
+  }
 }
 
 }  // namespace
