@@ -20,6 +20,19 @@ bool missing_section_field(const char *field, int section_id,
                                      std::to_string(section_id) + "\n");
 }
 
+// A section's action attribute and its words attribute, both required, read
+// in that order.
+bool read_action_and_words(const char *line, const char *action_name,
+                           const char *words_name, int section_id,
+                           std::string *action, std::string *words,
+                           slu::Failure *failure) {
+  if (!get_field(line, action_name, action, failure)) return false;
+  if (action->empty()) return missing_section_field(action_name, section_id, failure);
+  if (!get_field(line, words_name, words, failure)) return false;
+  if (words->empty()) return missing_section_field(words_name, section_id, failure);
+  return true;
+}
+
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
 std::string keyword_action(int section, int sequence, int keyword,
@@ -39,18 +52,26 @@ std::string section_action(const std::string &id, const std::string &action,
   return text;
 }
 
-// Writes a path over `words` whose last arc outputs `action`: the arc of word
-// p goes from source(p) to first_target + p. Each word is entered right
-// after its arc.
+// Enters the section action built from `number`, `action` and `words`, then
+// writes the path over the words whose last arc outputs it: the arc of word
+// p goes from source(p) to first_target + p, and each word is entered right
+// after its arc. *count is the number of words.
 template <typename Source>
-bool write_word_path(compile_state &st, std::FILE *out,
-                     const std::vector<std::string> &words, int first_target,
-                     int action, Source source, slu::Failure *failure) {
-  const int n = static_cast<int>(words.size());
+bool write_section_path(compile_state &st, std::FILE *out,
+                        const std::string &number, const std::string &action,
+                        const std::string &words, int first_target,
+                        Source source, int *count, slu::Failure *failure) {
+  int index = 0;
+  if (!from_action_to_index(st, section_action(number, action, words), &index,
+                            failure))
+    return false;
+  const std::vector<std::string> list = slu::split_words(words, kWordSeparators);
+  const int n = static_cast<int>(list.size());
+  *count = n;
   for (int p = 0; p < n; ++p) {
     std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", source(p), first_target + p,
-                 words[p].c_str(), p == n - 1 ? action : 0);
-    if (!from_word_to_index(st, words[p], nullptr, failure)) return false;
+                 list[p].c_str(), p == n - 1 ? index : 0);
+    if (!from_word_to_index(st, list[p], nullptr, failure)) return false;
   }
   return true;
 }
@@ -124,24 +145,18 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
     return false;
 
   std::string action_start, start;
-  if (!get_field(line, "action_start", &action_start, failure)) return false;
-  if (action_start.empty())
-    return missing_section_field("action_start", section_id, failure);
-  if (!get_field(line, "start", &start, failure)) return false;
-  if (start.empty()) return missing_section_field("start", section_id, failure);
+  if (!read_action_and_words(line, "action_start", "start", section_id,
+                             &action_start, &start, failure))
+    return false;
 
-  int entry_index = 0;
-  if (!from_action_to_index(
-          st, section_action(std::to_string(section_id), action_start, start),
-          &entry_index, failure))
-    return false;
-  const std::vector<std::string> start_words = slu::split_words(start, kWordSeparators);
   const int last = st.section0_last_state;
-  if (!write_word_path(st, st.section0_file.get(), start_words, last + 1,
-                       entry_index,
-                       [last](int p) { return p == 0 ? 0 : last + p; }, failure))
+  int start_count = 0;
+  if (!write_section_path(st, st.section0_file.get(),
+                          std::to_string(section_id), action_start, start,
+                          last + 1, [last](int p) { return p == 0 ? 0 : last + p; },
+                          &start_count, failure))
     return false;
-  st.section0_last_state += static_cast<int>(start_words.size());
+  st.section0_last_state += start_count;
   std::fprintf(st.section0_file.get(), "%d\n", st.section0_last_state);
 
   OutFile exit_file;
@@ -150,21 +165,15 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
                       failure))
     return false;
   std::string action_end, end;
-  if (!get_field(line, "action_end", &action_end, failure)) return false;
-  if (action_end.empty())
-    return missing_section_field("action_end", section_id, failure);
-  if (!get_field(line, "end", &end, failure)) return false;
-  if (end.empty()) return missing_section_field("end", section_id, failure);
+  if (!read_action_and_words(line, "action_end", "end", section_id,
+                             &action_end, &end, failure))
+    return false;
 
-  int exit_index = 0;
-  if (!from_action_to_index(st, section_action("0", action_end, end),
-                            &exit_index, failure))
+  int end_count = 0;
+  if (!write_section_path(st, exit_file.get(), "0", action_end, end, 1,
+                          [](int p) { return p; }, &end_count, failure))
     return false;
-  const std::vector<std::string> end_words = slu::split_words(end, kWordSeparators);
-  if (!write_word_path(st, exit_file.get(), end_words, 1, exit_index,
-                       [](int p) { return p; }, failure))
-    return false;
-  std::fprintf(exit_file.get(), "%d\n", static_cast<int>(end_words.size()));
+  std::fprintf(exit_file.get(), "%d\n", end_count);
   return exit_file.close(failure);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "slu_compile.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ const char kGrammar[] =
 
 class CompileGrammar : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/slu_compile_driver_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
   // Every file of the folder `name` under dir_: its name without the
   // folder, and its content.
@@ -53,7 +49,8 @@ class CompileGrammar : public testing::Test {
     return (dir_ / name / "g").string();
   }
 
-  fs::path dir_;
+  TempFolder folder_;
+  const fs::path dir_ = folder_.path();
   slu::Failure failure_;
 };
 

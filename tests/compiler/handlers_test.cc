@@ -1,28 +1,22 @@
-// Element handler limits that golden files would make too large to keep.
+// Element handlers: limits that golden files would make too large to keep,
+// and the refusals of ids and words over more forms than golden cases hold.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "slu_compile.h"
+#include "temp_folder.h"
 
 namespace {
 
 class Handlers : public testing::Test {
  protected:
   void SetUp() override {
-    char dir_template[] = "/tmp/slu_compile_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    ASSERT_FALSE(dir_.empty());
     ASSERT_TRUE(start_grammar(st_, dir_ + "/out", &failure_));
-  }
-  void TearDown() override {
-    st_.section_file.close(&failure_);
-    st_.section0_file.close(&failure_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   // Hands the line to its handler; a failure fails the test.
   void handle(const char *line) {
@@ -34,11 +28,9 @@ class Handlers : public testing::Test {
     ASSERT_TRUE(start_grammar(st, dir_ + "/other" + std::to_string(++others_), &failure_));
     for (const char *line : lines) handle_line(st, line, &failure_);
   }
-  bool exists(const std::string &path) const {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-  }
-  std::string dir_;
+  static bool exists(const std::string &path) { return std::filesystem::exists(path); }
+  TempFolder folder_;
+  const std::string &dir_ = folder_.path();
   int others_ = 0;
   compile_state st_;
   slu::Failure failure_;
