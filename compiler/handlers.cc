@@ -123,8 +123,9 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   const int section_id = *number;
   // Each section's files are its own: the id text names the section file,
   // so it must not leave the prefix's folder nor name the section's own
-  // exit file; its number names the exit file, so it must be new and not
-  // 0 (the entry transducer's).
+  // exit file; the number names the exit file and the section in the action
+  // texts, where 0 stands for leaving a section, so it must be new and not 0
+  // (whatever the text: "0" would also name the entry transducer).
   if (id.find('/') != std::string::npos ||
       id == std::to_string(section_id) + "_exit" || section_id == 0 ||
       st.section_ids.count(section_id) != 0)
