@@ -60,10 +60,10 @@ bool read_command_line(int argc, char **argv, CommandLine *settings,
       settings->help = true;
       return true;
     } else {
-      return slu::fail("unknown option:", option, failure);
+      return slu::failed(failure, "unknown option:", option);
     }
     if (i + 1 >= argc)
-      return slu::fail("must have a value after argument;", option, failure);
+      return slu::failed(failure, "must have a value after argument;", option);
     if (is_section) {
       settings->section = section_value(argv[i + 1]);
     } else {
@@ -72,7 +72,7 @@ bool read_command_line(int argc, char **argv, CommandLine *settings,
   }
   if (!settings->action || !settings->fst || !settings->dico ||
       settings->section == -1) {
-    return slu::fail("bad syntax, check '-h'", "", failure);
+    return slu::failed(failure, "bad syntax, check '-h'", "");
   }
   return true;
 }
@@ -80,7 +80,7 @@ bool read_command_line(int argc, char **argv, CommandLine *settings,
 bool load_action(const char *path, slu::Failure *failure) {
   clear_table();
   slu::UniqueFile file = slu::open_file(path, "r");
-  if (!file) return slu::fail("can't open:", path, failure);
+  if (!file) return slu::failed(failure, "can't open:", path);
 
   static const char kPrefix[] = "action(";
   constexpr size_t kPrefixLength = sizeof kPrefix - 1;
@@ -89,7 +89,7 @@ bool load_action(const char *path, slu::Failure *failure) {
   while (std::fgets(line, sizeof line, file.get())) {
     if (!std::strstr(line, kPrefix)) continue;
     if (count == MAX_ACTION)
-      return slu::fail("cste MAX_ACTION too small", "", failure);
+      return slu::failed(failure, "cste MAX_ACTION too small", "");
 
     // Tokens are runs of characters other than space and newline: a tab or
     // a carriage return belongs to its token. strtok ends the line at the
@@ -97,24 +97,24 @@ bool load_action(const char *path, slu::Failure *failure) {
     // to that point (leading spaces included).
     char *text = std::strtok(line, " \n");
     char *code_token = std::strtok(nullptr, " \n");
-    if (!code_token) return slu::fail("bad format:", line, failure);
+    if (!code_token) return slu::failed(failure, "bad format:", line);
 
     std::optional<int> section;
     if (std::strncmp(line, kPrefix, kPrefixLength) == 0)
       section = slu::parse_int(line + kPrefixLength, kScanfInt);
-    if (!section) return slu::fail("bad format:", line, failure);
+    if (!section) return slu::failed(failure, "bad format:", line);
     const std::optional<int> code = slu::parse_int(code_token, kScanfInt);
-    if (!code) return slu::fail("bad format:", code_token, failure);
+    if (!code) return slu::failed(failure, "bad format:", code_token);
 
     char *copy = strdup(text);
-    if (!copy) return slu::fail("out of memory", "", failure);
+    if (!copy) return slu::failed(failure, "out of memory", "");
     T_action[count++] = type_action{copy, *section, *code};
   }
   // A file that opens but can't be read (a directory) is not an empty table.
-  if (std::ferror(file.get())) return slu::fail("can't open:", path, failure);
+  if (std::ferror(file.get())) return slu::failed(failure, "can't open:", path);
   // The entry after the last action must stay free for the end mark.
   if (count == MAX_ACTION)
-    return slu::fail("cste MAX_ACTION too small", "", failure);
+    return slu::failed(failure, "cste MAX_ACTION too small", "");
   T_action[count].ch_action = nullptr;
   return true;
 }

@@ -32,7 +32,7 @@ constexpr size_t kMaxShellCommand = 32 * 4096;
 // closed pipe) ends the run rather than a status 0 after a lost output.
 bool flush_stdout(slu::Failure *failure) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    return slu::fail("can't write in:", "stdout", failure);
+    return slu::failed(failure, "can't write in:", "stdout");
   return true;
 }
 
@@ -52,7 +52,7 @@ bool run_shell(const char *command, slu::Failure *failure) {
 // A folder, or a name that can't be removed, is a failure.
 bool remove_temporary(const char *name, slu::Failure *failure) {
   if (unlink(name) == 0 || errno == ENOENT) return true;
-  return slu::fail("can't write in:", name, failure);
+  return slu::failed(failure, "can't write in:", name);
 }
 
 // Writes the acceptor of entry `index` into a new "temp.tmp". The file is
@@ -66,12 +66,12 @@ bool write_acceptor(int section, int index, slu::Failure *failure) {
   std::FILE *acceptor = fd < 0 ? nullptr : fdopen(fd, "w");
   if (!acceptor) {
     if (fd >= 0) close(fd);
-    return slu::fail("can't write in:", kAcceptorText, failure);
+    return slu::failed(failure, "can't write in:", kAcceptorText);
   }
   print_fst_section(acceptor, section, index);
   const bool write_failed = std::ferror(acceptor) != 0;
   if (std::fclose(acceptor) != 0 || write_failed)
-    return slu::fail("can't write in:", kAcceptorText, failure);
+    return slu::failed(failure, "can't write in:", kAcceptorText);
   return true;
 }
 
@@ -147,9 +147,8 @@ bool process_section(int section, const char *fst, const char *dico,
     if (T_action[i].section != section) continue;
     // Composed whole, never cut: a command the shell can't take is refused.
     if (command.size() >= kMaxShellCommand) {
-      return slu::fail("command too long for the shell:",
-                       (std::to_string(command.size()) + " bytes").c_str(),
-                       failure);
+      return slu::failed(failure, "command too long for the shell:",
+                       std::to_string(command.size()) + " bytes");
     }
 
     if (!write_acceptor(section, i, failure)) return false;
@@ -164,7 +163,7 @@ bool process_section(int section, const char *fst, const char *dico,
     }
 
     slu::UniqueFile words = slu::open_file(kWords, "r");
-    if (!words) return slu::fail("can't read:", kWords, failure);
+    if (!words) return slu::failed(failure, "can't read:", kWords);
     // The words are gathered first: a file that opens but can't be read
     // ends the run before the action's text is written, so that standard
     // output holds whole lines only.
@@ -179,7 +178,7 @@ bool process_section(int section, const char *fst, const char *dico,
       }
     }
     if (std::ferror(words.get()))
-      return slu::fail("can't read:", kWords, failure);
+      return slu::failed(failure, "can't read:", kWords);
     std::printf("%s\t%s\n", T_action[i].ch_action,
                 phrase.empty() ? "WARNING" : phrase.c_str());
   }

@@ -6,6 +6,7 @@
 #define COMMON_FAILURE_H
 
 #include <string>
+#include <utility>
 
 namespace slu {
 
@@ -20,9 +21,9 @@ struct Failure {
 
 // Sets *failure to the framed form of message and detail and returns false,
 // so that a function returning its error can end with
-// `return slu::fail("can't open:", path, failure);`.
-inline bool fail(const char *message, const char *detail, Failure *failure) {
-  *failure = Failure{message, detail};
+// `return slu::failed(failure, "can't open:", path);`.
+inline bool failed(Failure *failure, std::string message, std::string detail) {
+  *failure = Failure{std::move(message), std::move(detail), false};
   return false;
 }
 

@@ -38,18 +38,18 @@ bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failu
       settings->help = true;
       return true;
     } else {
-      return slu::fail("unknown option:", argv[i], failure);
+      return slu::failed(failure, "unknown option:", argv[i]);
     }
     // Every option left here takes the next argument as its value,
     // whatever it looks like.
-    if (i + 1 >= argc) return slu::fail("must have a value after argument;", argv[i], failure);
+    if (i + 1 >= argc) return slu::failed(failure, "must have a value after argument;", argv[i]);
     const char *value = argv[++i];
     if (file != nullptr) {
       *file = value;
     } else if (arg == "-prevn") {
       // An optional sign, then at least one digit; the rest is ignored.
       const std::optional<int> n = slu::parse_int(value);
-      if (!n) return slu::fail("bad value:", value, failure);
+      if (!n) return slu::failed(failure, "bad value:", value);
       settings->prevn = *n;
     } else {
       settings->prevword = value;
@@ -57,7 +57,7 @@ bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failu
   }
   if (!settings->word_file || !settings->action_file || !settings->model_file ||
       !settings->clean_file) {
-    return slu::fail("bad syntax, check '-h'", "", failure);
+    return slu::failed(failure, "bad syntax, check '-h'", "");
   }
   return true;
 }
@@ -75,10 +75,10 @@ bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *fa
         words->emplace_back(word);
       }
     });
-    if (full) return slu::fail("cste MAX_FIELD too small", "", failure);
+    if (full) return slu::failed(failure, "cste MAX_FIELD too small", "");
   }
   // A read error (stdin a directory, or closed) is not the end of the words.
-  if (std::ferror(in)) return slu::fail("can't read:", "stdin", failure);
+  if (std::ferror(in)) return slu::failed(failure, "can't read:", "stdin");
   return true;
 }
 
