@@ -1,12 +1,14 @@
-// Helpers of the action string producer's tests: scratch folders, files,
-// a runner for the built program, and exact-message patterns for death tests.
-#ifndef TESTS_ACTION_STRINGS_TEST_SUPPORT_H
-#define TESTS_ACTION_STRINGS_TEST_SUPPORT_H
+// Helpers that the tests of several components share: scratch folders and
+// files, a runner for built programs, the text a C stream receives, and
+// exact-message patterns for death tests.
+#ifndef TESTS_COMMON_TEST_SUPPORT_H
+#define TESTS_COMMON_TEST_SUPPORT_H
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "slu_action_strings_XXXXXX";
+    std::string pattern = ::testing::TempDir() + "slu_test_XXXXXX";
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
   }
@@ -63,42 +65,61 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `program` with `args` in the folder `dir`, with the OpenFst tools'
-// folder first on PATH, and collects its exit status and output.
+// Runs `program` (a path, or a name looked up on PATH) with `args` in the
+// folder `dir`, no shell between, with `input` on its standard input, and
+// collects its exit status and output. The output goes through files of
+// `dir`, removed afterwards.
 inline RunResult run_program(const std::string &program,
                              const std::vector<std::string> &args,
-                             const std::string &dir) {
+                             const std::string &dir,
+                             const std::string &input = "") {
+  const std::string in_path = dir + "/.stdin";
   const std::string out_path = dir + "/.stdout";
   const std::string err_path = dir + "/.stderr";
-  pid_t pid = fork();
+  write_file(in_path, input);
+  const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0) _exit(126);
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    const char *old_path = std::getenv("PATH");
-    std::string path = std::string(FST_BIN_DIR) + ":" +
-                       (old_path ? old_path : "/usr/bin:/bin");
-    setenv("PATH", path.c_str(), 1);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &arg : args) {
       argv.push_back(const_cast<char *>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execvp(program.c_str(), argv.data());
     _exit(127);
   }
   RunResult result;
   int wstatus = 0;
-  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) return result;
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    result.status = WEXITSTATUS(wstatus);
+  }
   result.out = read_file(out_path);
   result.err = read_file(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
+  for (const std::string &path : {in_path, out_path, err_path}) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
+  return result;
+}
+
+// Everything that `write` writes to the C stream it is given.
+template <typename Write>
+std::string captured(Write write) {
+  char *text = nullptr;
+  size_t size = 0;
+  std::FILE *out = open_memstream(&text, &size);
+  write(out);
+  std::fclose(out);
+  std::string result(text, size);
+  std::free(text);
   return result;
 }
 
@@ -116,4 +137,4 @@ inline std::string exactly(const std::string &text) {
 
 }  // namespace test_support
 
-#endif  // TESTS_ACTION_STRINGS_TEST_SUPPORT_H
+#endif  // TESTS_COMMON_TEST_SUPPORT_H
