@@ -27,6 +27,13 @@ inline bool failed(Failure *failure, std::string message, std::string detail) {
   return false;
 }
 
+// Sets *failure to a whole line written as is (with its line end) and
+// returns false.
+inline bool failed_with_line(Failure *failure, std::string line) {
+  *failure = Failure{std::move(line), std::string(), true};
+  return false;
+}
+
 // Writes the failure's line on standard error and ends the process with the
 // fatal exit status: ERREUR for the framed form.
 [[noreturn]] void report_failure(const Failure &failure);

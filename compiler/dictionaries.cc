@@ -1,7 +1,6 @@
 // The word and action dictionaries and the symbol tables written from them.
 #include <cstdio>
 
-#include "compile_failure.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
 
@@ -17,7 +16,7 @@ static bool index_of(std::vector<std::string> &table, int &count,
   if (index != nullptr) *index = found;
   if (found < count) return true;
   table[count++] = text;
-  if (count == MAX_SIZE_DICO) return fail(failure, "cste MAX_SIZE_DICO too small", "");
+  if (count == MAX_SIZE_DICO) return slu::failed(failure, "cste MAX_SIZE_DICO too small", "");
   return true;
 }
 

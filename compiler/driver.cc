@@ -1,7 +1,6 @@
 // Command line and the run from the first input line to the last file.
 #include <cstring>
 
-#include "compile_failure.h"
 #include "slu_compile.h"
 
 bool parse_command_line(int argc, char **argv, CommandLine *command_line,
@@ -11,17 +10,17 @@ bool parse_command_line(int argc, char **argv, CommandLine *command_line,
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-prefix") == 0) {
       if (i + 1 >= argc)
-        return fail(failure, "must have a value after argument;", "-prefix");
+        return slu::failed(failure, "must have a value after argument;", "-prefix");
       command_line->prefix = argv[++i];
       have_prefix = true;
     } else if (std::strcmp(argv[i], "-h") == 0) {
       command_line->help = true;
       return true;
     } else {
-      return fail(failure, "unknown option:", argv[i]);
+      return slu::failed(failure, "unknown option:", argv[i]);
     }
   }
-  if (!have_prefix) return fail(failure, "bad syntax, check '-h'", "");
+  if (!have_prefix) return slu::failed(failure, "bad syntax, check '-h'", "");
   return true;
 }
 
@@ -84,7 +83,7 @@ bool compile_grammar(std::FILE *in, const std::string &prefix,
       [in, input_name](slu::Failure *read_failure) {
         // A read error (stdin a directory, or closed) is not the end of the
         // grammar.
-        return !std::ferror(in) || fail(read_failure, "can't read:", input_name);
+        return !std::ferror(in) || slu::failed(read_failure, "can't read:", input_name);
       },
       failure);
 }

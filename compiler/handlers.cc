@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "compile_failure.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
 #include "text_scan.h"
@@ -15,7 +14,7 @@ namespace {
 // written as is, without the frame of ERREUR.
 bool missing_section_field(const char *field, int section_id,
                            slu::Failure *failure) {
-  return fail_with_line(failure, std::string("ERREUR: no ") + field +
+  return slu::failed_with_line(failure, std::string("ERREUR: no ") + field +
                                      " field in section: " +
                                      std::to_string(section_id) + "\n");
 }
@@ -92,14 +91,14 @@ bool check_words(const std::vector<std::string> &words, slu::Failure *failure) {
   for (const std::string &word : words)
     if (word.find('\t') != std::string::npos || word == CHepsilon ||
         word == CHglouton)
-      return fail(failure, "bad value:", word);
+      return slu::failed(failure, "bad value:", word);
   return true;
 }
 
 bool require_open_section(const compile_state &st, const char *line,
                           slu::Failure *failure) {
   if (st.section_file.is_open()) return true;
-  return fail(failure, "element outside of any section:", line);
+  return slu::failed(failure, "element outside of any section:", line);
 }
 
 }  // namespace
@@ -119,7 +118,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   // Read as a "%d" conversion reads it: blanks, a sign, digits, the rest
   // ignored; a number beyond the int range is refused.
   const std::optional<int> number = slu::parse_int(id, {/*skip_leading_space=*/true});
-  if (!number) return fail(failure, "bad value:", id);
+  if (!number) return slu::failed(failure, "bad value:", id);
   const int section_id = *number;
   // Each section's files are its own: the id text names the section file,
   // so it must not leave the prefix's folder nor name the section's own
@@ -129,7 +128,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   if (id.find('/') != std::string::npos ||
       id == std::to_string(section_id) + "_exit" || section_id == 0 ||
       st.section_ids.count(section_id) != 0)
-    return fail(failure, "bad value:", id);
+    return slu::failed(failure, "bad value:", id);
   st.section_id = section_id;
   // The start and end words, before anything of the section is written. A
   // value that can't be read fails where it is read, below.
@@ -194,7 +193,7 @@ bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure)
   else if (ordre == "variable")
     st.variable_order = true;
   else
-    return fail(failure, "wrong value for attribut ordre:", line);
+    return slu::failed(failure, "wrong value for attribut ordre:", line);
   if (!get_field(line, "repetition", &repetition, failure)) return false;
   st.repetition = repetition == "oui";
 
@@ -256,7 +255,7 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
     st.end_keyword_seen = true;
     st.T_end_state.push_back(q + n);
     if (st.T_end_state.size() >= static_cast<std::size_t>(MAX_END_STATE))
-      return fail(failure, "cste MAX_END_STATE too small", "");
+      return slu::failed(failure, "cste MAX_END_STATE too small", "");
   }
   std::fprintf(out, "%d\t%d\n", q + n, slu::kKeywordFinalCost);
   if (!st.variable_order)
@@ -269,7 +268,7 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
 bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   if (!st.end_keyword_seen) {
     if (st.variable_order)
-      return fail_with_line(
+      return slu::failed_with_line(
           failure, "ERREUR: no exit action on a variable section, in section " +
                        std::to_string(st.section_id) + " and sequence " +
                        std::to_string(st.sequence_number) + "\n");

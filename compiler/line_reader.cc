@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compile_failure.h"
 #include "slu_compile.h"
 
 bool read_line(std::FILE *in, char *buffer) {
@@ -32,10 +31,10 @@ bool get_field(const char *line, const char *name, std::string *value,
       continue;
     // The byte after "=" stands for the opening quote and is not examined.
     const char *equal = p + 1 + name_length;
-    if (equal[1] == '\0') return fail(failure, "bad format1:", line);
+    if (equal[1] == '\0') return slu::failed(failure, "bad format1:", line);
     const char *begin = equal + 2;
     const char *closing_quote = std::strchr(begin, '"');
-    if (closing_quote == nullptr) return fail(failure, "bad format1:", line);
+    if (closing_quote == nullptr) return slu::failed(failure, "bad format1:", line);
     value->assign(begin, closing_quote);
     return true;
   }
@@ -47,11 +46,11 @@ static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool get_content(const char *line, std::string *content, slu::Failure *failure) {
   content->clear();
   const char *open_end = std::strchr(line, '>');
-  if (open_end == nullptr) return fail(failure, "bad format2:", line);
+  if (open_end == nullptr) return slu::failed(failure, "bad format2:", line);
   const char *begin = open_end + 1;
   while (is_blank(*begin)) ++begin;
   const char *end = std::strchr(begin, '<');
-  if (end == nullptr) return fail(failure, "bad format3:", line);
+  if (end == nullptr) return slu::failed(failure, "bad format3:", line);
   while (end > begin && is_blank(end[-1])) --end;
   content->assign(begin, end);
   return true;

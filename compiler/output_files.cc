@@ -1,6 +1,5 @@
 // Output files: the checked text file and the two transducers written after
 // the input (cleaning and joker).
-#include "compile_failure.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
 
@@ -12,7 +11,7 @@ bool OutFile::open(const std::string &name, slu::Failure *failure) {
   if (!close(failure)) return false;
   name_ = name;
   file_ = std::fopen(name.c_str(), "w");
-  if (file_ == nullptr) return fail(failure, "can't write in:", name_);
+  if (file_ == nullptr) return slu::failed(failure, "can't write in:", name_);
   return true;
 }
 
@@ -22,7 +21,7 @@ bool OutFile::close(slu::Failure *failure) {
   file_ = nullptr;
   const bool write_failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0 || write_failed)
-    return fail(failure, "can't write in:", name_);
+    return slu::failed(failure, "can't write in:", name_);
   return true;
 }
 
