@@ -3,7 +3,6 @@
 #include <cstring>
 #include <optional>
 
-#include "erreur.h"
 #include "slu_action_strings.h"
 #include "text_scan.h"
 #include "unique_file.h"
@@ -40,9 +39,9 @@ void print_usage(std::FILE *out, const char *program) {
                program);
 }
 
-command_line_result read_command_line(int argc, char **argv,
-                                      command_line *settings) {
-  *settings = command_line{};
+bool read_command_line(int argc, char **argv, CommandLine *settings,
+                       slu::Failure *failure) {
+  *settings = CommandLine{};
   // Options and values go in pairs: the walk never looks at a value as an
   // option, so a value may begin with '-' and "-h" as a value is a value.
   for (int i = 1; i < argc; i += 2) {
@@ -58,11 +57,13 @@ command_line_result read_command_line(int argc, char **argv,
     } else if (std::strcmp(option, "-section") == 0) {
       is_section = true;
     } else if (std::strcmp(option, "-h") == 0) {
-      return command_line_result::help;
+      settings->help = true;
+      return true;
     } else {
-      ERREUR("unknown option:", option);
+      return slu::failed(failure, "unknown option:", option);
     }
-    if (i + 1 >= argc) ERREUR("must have a value after argument;", option);
+    if (i + 1 >= argc)
+      return slu::failed(failure, "must have a value after argument;", option);
     if (is_section) {
       settings->section = section_value(argv[i + 1]);
     } else {
@@ -71,15 +72,15 @@ command_line_result read_command_line(int argc, char **argv,
   }
   if (!settings->action || !settings->fst || !settings->dico ||
       settings->section == -1) {
-    ERREUR("bad syntax, check '-h'", "");
+    return slu::failed(failure, "bad syntax, check '-h'", "");
   }
-  return command_line_result::run;
+  return true;
 }
 
-void load_action(const char *path) {
+bool load_action(const char *path, slu::Failure *failure) {
   clear_table();
   slu::UniqueFile file = slu::open_file(path, "r");
-  if (!file) ERREUR("can't open:", path);
+  if (!file) return slu::failed(failure, "can't open:", path);
 
   static const char kPrefix[] = "action(";
   constexpr size_t kPrefixLength = sizeof kPrefix - 1;
@@ -87,7 +88,8 @@ void load_action(const char *path) {
   int count = 0;
   while (std::fgets(line, sizeof line, file.get())) {
     if (!std::strstr(line, kPrefix)) continue;
-    if (count == MAX_ACTION) ERREUR("cste MAX_ACTION too small", "");
+    if (count == MAX_ACTION)
+      return slu::failed(failure, "cste MAX_ACTION too small", "");
 
     // Tokens are runs of characters other than space and newline: a tab or
     // a carriage return belongs to its token. strtok ends the line at the
@@ -95,22 +97,24 @@ void load_action(const char *path) {
     // to that point (leading spaces included).
     char *text = std::strtok(line, " \n");
     char *code_token = std::strtok(nullptr, " \n");
-    if (!code_token) ERREUR("bad format:", line);
+    if (!code_token) return slu::failed(failure, "bad format:", line);
 
     std::optional<int> section;
     if (std::strncmp(line, kPrefix, kPrefixLength) == 0)
       section = slu::parse_int(line + kPrefixLength, kScanfInt);
-    if (!section) ERREUR("bad format:", line);
+    if (!section) return slu::failed(failure, "bad format:", line);
     const std::optional<int> code = slu::parse_int(code_token, kScanfInt);
-    if (!code) ERREUR("bad format:", code_token);
+    if (!code) return slu::failed(failure, "bad format:", code_token);
 
     char *copy = strdup(text);
-    if (!copy) ERREUR("out of memory", "");
+    if (!copy) return slu::failed(failure, "out of memory", "");
     T_action[count++] = type_action{copy, *section, *code};
   }
   // A file that opens but can't be read (a directory) is not an empty table.
-  if (std::ferror(file.get())) ERREUR("can't open:", path);
+  if (std::ferror(file.get())) return slu::failed(failure, "can't open:", path);
   // The entry after the last action must stay free for the end mark.
-  if (count == MAX_ACTION) ERREUR("cste MAX_ACTION too small", "");
+  if (count == MAX_ACTION)
+    return slu::failed(failure, "cste MAX_ACTION too small", "");
   T_action[count].ch_action = nullptr;
+  return true;
 }

@@ -2,15 +2,22 @@
 // section of a compiled understanding model.
 #include <cstdio>
 
+#include "failure.h"
 #include "slu_action_strings.h"
 
 int main(int argc, char **argv) {
-  command_line settings;
-  if (read_command_line(argc, argv, &settings) == command_line_result::help) {
+  CommandLine settings;
+  slu::Failure failure;
+  if (!read_command_line(argc, argv, &settings, &failure))
+    slu::report_failure(failure);
+  if (settings.help) {
     print_usage(stderr, argv[0]);
     return 0;
   }
-  load_action(settings.action);
-  process_section(settings.section, settings.fst, settings.dico);
+  if (!load_action(settings.action, &failure) ||
+      !process_section(settings.section, settings.fst, settings.dico,
+                       &failure)) {
+    slu::report_failure(failure);
+  }
   return 0;
 }

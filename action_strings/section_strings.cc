@@ -1,11 +1,15 @@
 // Best word string of every action of a section, found by the OpenFst
 // command-line tools run through the system shell.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "erreur.h"
 #include "slu_action_strings.h"
 #include "unique_file.h"
 
@@ -26,53 +30,83 @@ constexpr size_t kMaxShellCommand = 32 * 4096;
 
 // Flushes standard output; a line that could not be written (a full disk, a
 // closed pipe) ends the run rather than a status 0 after a lost output.
-void flush_stdout() {
+bool flush_stdout(slu::Failure *failure) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    ERREUR("can't write in:", "stdout");
+    return slu::failed(failure, "can't write in:", "stdout");
+  return true;
 }
 
 // Runs one command line through the shell and waits for it. Its result is
 // not used: a failing tool leaves an empty or missing file behind, which the
 // caller sees when it reads the file.
-void run_shell(const char *command) {
-  flush_stdout();
+bool run_shell(const char *command, slu::Failure *failure) {
+  if (!flush_stdout(failure)) return false;
   std::fflush(stderr);
   [[maybe_unused]] int status = std::system(command);
+  return true;
 }
 
-// Writes the acceptor of entry `index` into "temp.tmp". Every write and the
+// Removes the temporary file `name` before it is written anew, so that what
+// stands under that name (a symbolic link to another file, the previous
+// action's data) is never written through nor read back as this action's.
+// A folder, or a name that can't be removed, is a failure.
+bool remove_temporary(const char *name, slu::Failure *failure) {
+  if (unlink(name) == 0 || errno == ENOENT) return true;
+  return slu::failed(failure, "can't write in:", name);
+}
+
+// Writes the acceptor of entry `index` into a new "temp.tmp". The file is
+// created exclusively and never through a link, and every write and the
 // close are checked, so that a full disk or a file-size limit never leaves a
 // truncated acceptor for the tools to read.
-void write_acceptor(int section, int index) {
-  std::FILE *acceptor = std::fopen(kAcceptorText, "w");
-  if (!acceptor) ERREUR("can't write in:", kAcceptorText);
+bool write_acceptor(int section, int index, slu::Failure *failure) {
+  if (!remove_temporary(kAcceptorText, failure)) return false;
+  const int fd =
+      open(kAcceptorText, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY, 0666);
+  std::FILE *acceptor = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!acceptor) {
+    if (fd >= 0) close(fd);
+    return slu::failed(failure, "can't write in:", kAcceptorText);
+  }
   print_fst_section(acceptor, section, index);
   const bool write_failed = std::ferror(acceptor) != 0;
   if (std::fclose(acceptor) != 0 || write_failed)
-    ERREUR("can't write in:", kAcceptorText);
+    return slu::failed(failure, "can't write in:", kAcceptorText);
+  return true;
 }
 
-}  // namespace
-
-std::string shell_quote(const char *text) {
+// The text, as one shell word, that hands `text` to a command unchanged:
+// single-quoted, every embedded single quote written '\''.
+std::string shell_quote(std::string_view text) {
   std::string word = "'";
-  for (const char *p = text; *p; ++p) {
-    if (*p == '\'') {
+  for (char c : text) {
+    if (c == '\'') {
       word += "'\\''";  // close the quoted text, a quoted quote, reopen
     } else {
-      word += *p;
+      word += c;
     }
   }
   word += '\'';
   return word;
 }
 
+// A path as a tool's operand: one that begins with '-' would be read as an
+// option (and "-" alone as standard input), so it is given as "./<path>";
+// such a path is always relative.
+std::string operand_path(const char *path) {
+  return path[0] == '-' ? std::string("./") + path : std::string(path);
+}
+
+// The shell command that writes the best path's words for the acceptor
+// "temp.fst" into "temp.fst.txt".
 std::string best_path_command(const char *fst, const char *dico) {
-  return "fstarcsort " + shell_quote(fst) +
+  return "fstarcsort " + shell_quote(operand_path(fst)) +
          " | fstcompose - temp.fst | fstshortestpath | fsttopsort"
          " | fstproject | fstrmepsilon | fstprint --isymbols=" +
-         shell_quote(dico) + " > temp.fst.txt";
+         shell_quote(operand_path(dico)) + " > temp.fst.txt";
 }
+
+}  // namespace
 
 int split_fields(char *line, char *fields[MAX_FIELD]) {
   static const char kSeparators[] = " \t\n\r";
@@ -103,7 +137,8 @@ void print_fst_section(std::FILE *out, int section, int index) {
   std::fprintf(out, "1\n");
 }
 
-void process_section(int section, const char *fst, const char *dico) {
+bool process_section(int section, const char *fst, const char *dico,
+                     slu::Failure *failure) {
   static char ch[LINE_SIZE];
   static char *t_field[MAX_FIELD];
   const std::string command = best_path_command(fst, dico);
@@ -112,26 +147,26 @@ void process_section(int section, const char *fst, const char *dico) {
     if (T_action[i].section != section) continue;
     // Composed whole, never cut: a command the shell can't take is refused.
     if (command.size() >= kMaxShellCommand) {
-      ERREUR("command too long for the shell:",
-             (std::to_string(command.size()) + " bytes").c_str());
+      return slu::failed(failure, "command too long for the shell:",
+                       std::to_string(command.size()) + " bytes");
     }
 
-    write_acceptor(section, i);
-
-    // The files of the previous action are removed first, so that a shell
-    // that could not be started never leaves them to be read as this
-    // action's result.
-    std::remove(kAcceptor);
-    run_shell(kCompileCommand);
-
-    std::remove(kWords);
-    run_shell(command.c_str());
+    if (!write_acceptor(section, i, failure)) return false;
+    // Each file a command writes is removed before it runs: a shell that
+    // could not be started never leaves the previous action's file to be
+    // read as this action's result, and no link is written through.
+    if (!remove_temporary(kAcceptor, failure) ||
+        !run_shell(kCompileCommand, failure) ||
+        !remove_temporary(kWords, failure) ||
+        !run_shell(command.c_str(), failure)) {
+      return false;
+    }
 
     slu::UniqueFile words = slu::open_file(kWords, "r");
-    if (!words) ERREUR("can't read:", kWords);
-    // The words are gathered first: a file that opens but can't be read (a
-    // directory) ends the run before the action's text is written, so that
-    // standard output holds whole lines only.
+    if (!words) return slu::failed(failure, "can't read:", kWords);
+    // The words are gathered first: a file that opens but can't be read
+    // ends the run before the action's text is written, so that standard
+    // output holds whole lines only.
     std::string phrase;
     while (std::fgets(ch, sizeof ch, words.get())) {
       // fstprint writes "source destination word action [weight]" for an
@@ -142,9 +177,10 @@ void process_section(int section, const char *fst, const char *dico) {
         phrase += t_field[2];
       }
     }
-    if (std::ferror(words.get())) ERREUR("can't read:", kWords);
+    if (std::ferror(words.get()))
+      return slu::failed(failure, "can't read:", kWords);
     std::printf("%s\t%s\n", T_action[i].ch_action,
                 phrase.empty() ? "WARNING" : phrase.c_str());
   }
-  flush_stdout();
+  return flush_stdout(failure);
 }

@@ -7,12 +7,14 @@
 // words back. The search runs through the system shell with three temporary
 // files of fixed names in the current directory ("temp.tmp", "temp.fst",
 // "temp.fst.txt"), so two runs must not share a working directory.
+// Functions return their errors; only main reports them.
 #ifndef ACTION_STRINGS_SLU_ACTION_STRINGS_H
 #define ACTION_STRINGS_SLU_ACTION_STRINGS_H
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
+
+#include "failure.h"
 
 // Capacity of the action table; one entry is kept for the end mark, so the
 // table holds at most MAX_ACTION - 1 actions.
@@ -37,27 +39,28 @@ struct type_action {
 extern type_action T_action[MAX_ACTION];
 
 // The settings of the command line. The paths point into argv.
-struct command_line {
+struct CommandLine {
   const char *action = nullptr;  // -action: the action table
   const char *fst = nullptr;     // -fst: the compiled model
   const char *dico = nullptr;    // -dico: the word table
   int32_t section = -1;          // -section; -1 stands for "not given"
+  bool help = false;             // "-h" stood at an option position
 };
 
-enum class command_line_result { run, help };
-
 // Reads the arguments in pairs (option, value): a value is never examined as
-// an option. Returns help as soon as "-h" stands at an option position;
-// every error ends the process through ERREUR.
-command_line_result read_command_line(int argc, char **argv,
-                                      command_line *settings);
+// an option. Stops with settings->help set as soon as "-h" stands at an
+// option position. Returns false with *failure set on the first error in
+// argument order, or when a setting is missing after the walk.
+bool read_command_line(int argc, char **argv, CommandLine *settings,
+                       slu::Failure *failure);
 
 // Writes the usage text of "-h", with `program` as the program's name.
 void print_usage(std::FILE *out, const char *program);
 
 // Reads the action table at `path` into T_action (replacing what an earlier
-// call loaded). Every failure ends the process through ERREUR.
-void load_action(const char *path);
+// call loaded). Returns false with *failure set when the file can't be
+// read, an action line is badly formed or the table is full.
+bool load_action(const char *path, slu::Failure *failure);
 
 // Writes to `out` the acceptor, in the OpenFst text format with numeric
 // labels, that accepts any sequence of the section's other actions followed
@@ -67,16 +70,13 @@ void print_fst_section(std::FILE *out, int section, int index);
 // For every action of `section`, in table order, prints on standard output
 // the action's text, a tab and the best word string of the model `fst` that
 // ends with that action (words spelled with the word table `dico`), or
-// "WARNING" when there is none.
-void process_section(int section, const char *fst, const char *dico);
-
-// The text, as one shell word, that hands `text` to a command unchanged:
-// single-quoted, every embedded single quote written '\''.
-std::string shell_quote(const char *text);
-
-// The shell command that writes the best path's words for the acceptor
-// "temp.fst" into "temp.fst.txt".
-std::string best_path_command(const char *fst, const char *dico);
+// "WARNING" when there is none. The temporary files are removed before they
+// are written anew, so that none is written through a symbolic link. Returns
+// false with *failure set when a temporary file can't be written or read
+// back, or standard output can't be written; the lines of the actions done
+// before stay written.
+bool process_section(int section, const char *fst, const char *dico,
+                     slu::Failure *failure);
 
 // Splits `line` in place into fields (runs of characters other than space,
 // tab, newline and carriage return), stores them from fields[0] on and sets

@@ -6,6 +6,7 @@
 #define COMMON_FAILURE_H
 
 #include <string>
+#include <utility>
 
 namespace slu {
 
@@ -17,6 +18,21 @@ struct Failure {
   // the "ERREUR : " frame (the compiler's section and sequence checks).
   bool whole_line = false;
 };
+
+// Sets *failure to the framed form of message and detail and returns false,
+// so that a function returning its error can end with
+// `return slu::failed(failure, "can't open:", path);`.
+inline bool failed(Failure *failure, std::string message, std::string detail) {
+  *failure = Failure{std::move(message), std::move(detail), false};
+  return false;
+}
+
+// Sets *failure to a whole line written as is (with its line end) and
+// returns false.
+inline bool failed_with_line(Failure *failure, std::string line) {
+  *failure = Failure{std::move(line), std::string(), true};
+  return false;
+}
 
 // Writes the failure's line on standard error and ends the process with the
 // fatal exit status: ERREUR for the framed form.

@@ -1,54 +1,97 @@
 // Command line and the run from the first input line to the last file.
-#include <cstdlib>
 #include <cstring>
 
-#include "erreur.h"
 #include "slu_compile.h"
 
-std::string parse_command_line(int argc, char **argv) {
+bool parse_command_line(int argc, char **argv, CommandLine *command_line,
+                        slu::Failure *failure) {
+  *command_line = CommandLine();
   bool have_prefix = false;
-  std::string prefix;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-prefix") == 0) {
-      if (i + 1 >= argc) ERREUR("must have a value after argument;", "-prefix");
-      prefix = argv[++i];
+      if (i + 1 >= argc)
+        return slu::failed(failure, "must have a value after argument;", "-prefix");
+      command_line->prefix = argv[++i];
       have_prefix = true;
     } else if (std::strcmp(argv[i], "-h") == 0) {
-      std::fprintf(stderr, "Syntax: %s [-h] -prefix <string>\n", argv[0]);
-      std::exit(0);
+      command_line->help = true;
+      return true;
     } else {
-      ERREUR("unknown option:", argv[i]);
+      return slu::failed(failure, "unknown option:", argv[i]);
     }
   }
-  if (!have_prefix) ERREUR("bad syntax, check '-h'", "");
-  return prefix;
+  if (!have_prefix) return slu::failed(failure, "bad syntax, check '-h'", "");
+  return true;
 }
 
-void compile_grammar(std::FILE *in, const std::string &prefix) {
-  compile_state st;
+std::string usage_text(const char *program) {
+  return std::string("Syntax: ") + program + " [-h] -prefix <string>\n";
+}
+
+bool start_grammar(compile_state &st, const std::string &prefix,
+                   slu::Failure *failure) {
   st.prefix = prefix;
-  st.section0_file.open(prefix + "_section0.txt");
+  if (!st.section0_file.open(prefix + "_section0.txt", failure)) return false;
   std::fprintf(st.section0_file.get(), "0\n");
+  return true;
+}
 
+bool handle_line(compile_state &st, const char *line, slu::Failure *failure) {
+  if (std::strstr(line, "<section") != nullptr)
+    return handle_section(st, line, failure);
+  if (std::strstr(line, "<sequence") != nullptr)
+    return handle_sequence(st, line, failure);
+  if (std::strstr(line, "<keyword") != nullptr)
+    return handle_keyword(st, line, failure);
+  return true;
+}
+
+bool finish_grammar(compile_state &st, slu::Failure *failure) {
+  if (st.section_file.is_open() && st.sequence_number > 0 &&
+      !close_sequence(st, Closing::kAtEndOfInput, failure))
+    return false;
+  return st.section_file.close(failure) && st.section0_file.close(failure) &&
+         write_clean_tail(st, failure) && write_glouton(st.prefix, failure) &&
+         write_dico(st.prefix + "_dico_action.txt", st.T_dico_action,
+                    st.NbAction, failure) &&
+         write_dico(st.prefix + "_dico_word.txt", st.T_dico_word, st.NbWord,
+                    failure);
+}
+
+namespace {
+
+// One compile over the lines that next_line(buffer) delivers until it
+// returns false; input_ended(failure) then tells the end of the input from
+// a read error.
+template <typename NextLine, typename InputEnded>
+bool compile_lines(const std::string &prefix, NextLine next_line,
+                   InputEnded input_ended, slu::Failure *failure) {
+  compile_state st;
+  if (!start_grammar(st, prefix, failure)) return false;
   char line[MAX_LINE];
-  while (read_line(in, line)) {
-    if (std::strstr(line, "<section") != nullptr)
-      handle_section(st, line);
-    else if (std::strstr(line, "<sequence") != nullptr)
-      handle_sequence(st, line);
-    else if (std::strstr(line, "<keyword") != nullptr)
-      handle_keyword(st, line);
-  }
-  // A read error (stdin a directory, or closed) is not the end of the grammar.
-  if (std::ferror(in)) ERREUR("can't read:", "stdin");
+  while (next_line(line))
+    if (!handle_line(st, line, failure)) return false;
+  return input_ended(failure) && finish_grammar(st, failure);
+}
 
-  if (st.section_file.is_open() && st.sequence_number > 0)
-    close_sequence(st, closing::at_end_of_input);
-  st.section_file.close();
-  st.section0_file.close();
+}  // namespace
 
-  write_clean_tail(prefix);
-  write_glouton(prefix);
-  write_dico(prefix + "_dico_action.txt", T_dico_action, NbAction);
-  write_dico(prefix + "_dico_word.txt", T_dico_word, NbWord);
+bool compile_grammar(std::FILE *in, const std::string &prefix,
+                     slu::Failure *failure, const char *input_name) {
+  return compile_lines(
+      prefix, [in](char *line) { return read_line(in, line); },
+      [in, input_name](slu::Failure *read_failure) {
+        // A read error (stdin a directory, or closed) is not the end of the
+        // grammar.
+        return !std::ferror(in) || slu::failed(read_failure, "can't read:", input_name);
+      },
+      failure);
+}
+
+bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
+                          slu::Failure *failure) {
+  std::size_t pos = 0;
+  return compile_lines(
+      prefix, [&](char *line) { return read_text_line(grammar, &pos, line); },
+      [](slu::Failure *) { return true; }, failure);
 }

@@ -4,19 +4,32 @@
 #include <cstring>
 #include <optional>
 
-#include "erreur.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
 #include "text_scan.h"
 
 namespace {
 
-// A section attribute that is required but absent or empty: reported
-// directly on stderr, without going through ERREUR.
-[[noreturn]] void missing_section_field(const char *field, int section_id) {
-  std::fprintf(stderr, "ERREUR: no %s field in section: %d\n", field,
-               section_id);
-  fatal_exit();
+// A section attribute that is required but absent or empty: its line is
+// written as is, without the frame of ERREUR.
+bool missing_section_field(const char *field, int section_id,
+                           slu::Failure *failure) {
+  return slu::failed_with_line(failure, std::string("ERREUR: no ") + field +
+                                     " field in section: " +
+                                     std::to_string(section_id) + "\n");
+}
+
+// A section's action attribute and its words attribute, both required, read
+// in that order.
+bool read_action_and_words(const char *line, const char *action_name,
+                           const char *words_name, int section_id,
+                           std::string *action, std::string *words,
+                           slu::Failure *failure) {
+  if (!get_field(line, action_name, action, failure)) return false;
+  if (action->empty()) return missing_section_field(action_name, section_id, failure);
+  if (!get_field(line, words_name, words, failure)) return false;
+  if (words->empty()) return missing_section_field(words_name, section_id, failure);
+  return true;
 }
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
@@ -38,17 +51,28 @@ std::string section_action(const std::string &id, const std::string &action,
   return text;
 }
 
-// Writes a path over `words` whose last arc outputs `action`: the arc of word
-// p goes from source(p) to first_target + p.
+// Enters the section action built from `number`, `action` and `words`, then
+// writes the path over the words whose last arc outputs it: the arc of word
+// p goes from source(p) to first_target + p, and each word is entered right
+// after its arc. *count is the number of words.
 template <typename Source>
-void write_word_path(std::FILE *out, const std::vector<std::string> &words,
-                     int first_target, int action, Source source) {
-  const int n = static_cast<int>(words.size());
+bool write_section_path(compile_state &st, std::FILE *out,
+                        const std::string &number, const std::string &action,
+                        const std::string &words, int first_target,
+                        Source source, int *count, slu::Failure *failure) {
+  int index = 0;
+  if (!from_action_to_index(st, section_action(number, action, words), &index,
+                            failure))
+    return false;
+  const std::vector<std::string> list = slu::split_words(words, kWordSeparators);
+  const int n = static_cast<int>(list.size());
+  *count = n;
   for (int p = 0; p < n; ++p) {
     std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", source(p), first_target + p,
-                 words[p].c_str(), p == n - 1 ? action : 0);
-    from_word_to_index(words[p]);
+                 list[p].c_str(), p == n - 1 ? index : 0);
+    if (!from_word_to_index(st, list[p], nullptr, failure)) return false;
   }
+  return true;
 }
 
 // An arc that reads nothing and outputs `action` (0 for none), weight 0.
@@ -61,105 +85,149 @@ void write_start_arc(compile_state &st, int action) {
   ++st.current_state;
 }
 
-void require_open_section(const compile_state &st, const char *line) {
-  if (!st.section_file.is_open())
-    ERREUR("element outside of any section:", line);
+// A word must be one field of a transducer line and no reserved symbol:
+// no tab in it, and not "<epsilon>" or "<joker>" itself.
+bool check_words(const std::vector<std::string> &words, slu::Failure *failure) {
+  for (const std::string &word : words)
+    if (word.find('\t') != std::string::npos || word == CHepsilon ||
+        word == CHglouton)
+      return slu::failed(failure, "bad value:", word);
+  return true;
+}
+
+bool require_open_section(const compile_state &st, const char *line,
+                          slu::Failure *failure) {
+  if (st.section_file.is_open()) return true;
+  return slu::failed(failure, "element outside of any section:", line);
 }
 
 }  // namespace
 
-void handle_section(compile_state &st, const char *line) {
+bool handle_section(compile_state &st, const char *line, slu::Failure *failure) {
   if (st.section_file.is_open()) {
-    if (st.sequence_number > 0) close_sequence(st, closing::at_new_section);
-    st.section_file.close();
+    if (st.sequence_number > 0 &&
+        !close_sequence(st, Closing::kAtNewSection, failure))
+      return false;
+    if (!st.section_file.close(failure)) return false;
   }
   st.sequence_number = 0;
   st.current_state = 0;
 
-  const std::string id = get_field(line, "id");
+  std::string id;
+  if (!get_field(line, "id", &id, failure)) return false;
   // Read as a "%d" conversion reads it: blanks, a sign, digits, the rest
   // ignored; a number beyond the int range is refused.
   const std::optional<int> number = slu::parse_int(id, {/*skip_leading_space=*/true});
-  if (!number) ERREUR("bad value:", id.c_str());
+  if (!number) return slu::failed(failure, "bad value:", id);
   const int section_id = *number;
-  // The id text names the section file: it must neither leave the prefix's
-  // folder nor name the entry transducer or the section's own exit file.
-  if (id.find('/') != std::string::npos || id == "0" ||
-      id == std::to_string(section_id) + "_exit")
-    ERREUR("bad value:", id.c_str());
+  // Each section's files are its own: the id text names the section file,
+  // so it must not leave the prefix's folder nor name the section's own
+  // exit file; the number names the exit file and the section in the action
+  // texts, where 0 stands for leaving a section, so it must be new and not 0
+  // (whatever the text: "0" would also name the entry transducer).
+  if (id.find('/') != std::string::npos ||
+      id == std::to_string(section_id) + "_exit" || section_id == 0 ||
+      st.section_ids.count(section_id) != 0)
+    return slu::failed(failure, "bad value:", id);
   st.section_id = section_id;
+  // The start and end words, before anything of the section is written. A
+  // value that can't be read fails where it is read, below.
+  for (const char *name : {"start", "end"}) {
+    std::string value;
+    slu::Failure unread;
+    if (get_field(line, name, &value, &unread) &&
+        !check_words(slu::split_words(value, kWordSeparators), failure))
+      return false;
+  }
+  st.section_ids.insert(section_id);
 
-  st.section_file.open(st.prefix + "_section" + id + ".txt");
+  if (!st.section_file.open(st.prefix + "_section" + id + ".txt", failure))
+    return false;
 
-  const std::string action_start = get_field(line, "action_start");
-  if (action_start.empty()) missing_section_field("action_start", section_id);
-  const std::string start = get_field(line, "start");
-  if (start.empty()) missing_section_field("start", section_id);
+  std::string action_start, start;
+  if (!read_action_and_words(line, "action_start", "start", section_id,
+                             &action_start, &start, failure))
+    return false;
 
-  const int entry_index = from_action_to_index(
-      section_action(std::to_string(section_id), action_start, start));
-  const std::vector<std::string> start_words = slu::split_words(start, kWordSeparators);
   const int last = st.section0_last_state;
-  write_word_path(st.section0_file.get(), start_words, last + 1, entry_index,
-                  [last](int p) { return p == 0 ? 0 : last + p; });
-  st.section0_last_state += static_cast<int>(start_words.size());
+  int start_count = 0;
+  if (!write_section_path(st, st.section0_file.get(),
+                          std::to_string(section_id), action_start, start,
+                          last + 1, [last](int p) { return p == 0 ? 0 : last + p; },
+                          &start_count, failure))
+    return false;
+  st.section0_last_state += start_count;
   std::fprintf(st.section0_file.get(), "%d\n", st.section0_last_state);
 
   OutFile exit_file;
-  exit_file.open(st.prefix + "_section" + std::to_string(section_id) +
-                 "_exit.txt");
-  const std::string action_end = get_field(line, "action_end");
-  if (action_end.empty()) missing_section_field("action_end", section_id);
-  const std::string end = get_field(line, "end");
-  if (end.empty()) missing_section_field("end", section_id);
+  if (!exit_file.open(st.prefix + "_section" + std::to_string(section_id) +
+                          "_exit.txt",
+                      failure))
+    return false;
+  std::string action_end, end;
+  if (!read_action_and_words(line, "action_end", "end", section_id,
+                             &action_end, &end, failure))
+    return false;
 
-  const int exit_index =
-      from_action_to_index(section_action("0", action_end, end));
-  const std::vector<std::string> end_words = slu::split_words(end, kWordSeparators);
-  write_word_path(exit_file.get(), end_words, 1, exit_index,
-                  [](int p) { return p; });
-  std::fprintf(exit_file.get(), "%d\n", static_cast<int>(end_words.size()));
-  exit_file.close();
+  int end_count = 0;
+  if (!write_section_path(st, exit_file.get(), "0", action_end, end, 1,
+                          [](int p) { return p; }, &end_count, failure))
+    return false;
+  std::fprintf(exit_file.get(), "%d\n", end_count);
+  return exit_file.close(failure);
 }
 
-void handle_sequence(compile_state &st, const char *line) {
-  require_open_section(st, line);
-  if (st.sequence_number != 0) close_sequence(st, closing::at_new_sequence);
+bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure) {
+  if (!require_open_section(st, line, failure)) return false;
+  if (st.sequence_number != 0 &&
+      !close_sequence(st, Closing::kAtNewSequence, failure))
+    return false;
   st.sequence_start = st.current_state;
-  st.end_keyword_seen = 0;
+  st.end_keyword_seen = false;
   ++st.sequence_number;
 
-  const std::string ordre = get_field(line, "ordre");
+  std::string ordre, repetition;
+  if (!get_field(line, "ordre", &ordre, failure)) return false;
   if (ordre == "strict")
-    st.variable_order = 0;
+    st.variable_order = false;
   else if (ordre == "variable")
-    st.variable_order = 1;
+    st.variable_order = true;
   else
-    ERREUR("wrong value for attribut ordre:", line);
-  st.repetition = get_field(line, "repetition") == "oui" ? 1 : 0;
+    return slu::failed(failure, "wrong value for attribut ordre:", line);
+  if (!get_field(line, "repetition", &repetition, failure)) return false;
+  st.repetition = repetition == "oui";
 
   if (st.pending_end_section != 0) {
     write_start_arc(st, st.pending_end_section);
     st.pending_end_section = 0;
   }
-  const std::string action = get_field(line, "action");
-  if (!action.empty()) write_start_arc(st, from_action_to_index(action));
+  std::string action;
+  if (!get_field(line, "action", &action, failure)) return false;
+  if (!action.empty()) {
+    int index = 0;
+    if (!from_action_to_index(st, action, &index, failure)) return false;
+    write_start_arc(st, index);
+  }
+  return true;
 }
 
-void handle_keyword(compile_state &st, const char *line) {
-  require_open_section(st, line);
-  const std::string action = get_field(line, "action");
-  if (action.empty()) return;
-  const std::string content = get_content(line);
+bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) {
+  if (!require_open_section(st, line, failure)) return false;
+  std::string action, content;
+  if (!get_field(line, "action", &action, failure)) return false;
+  if (action.empty()) return true;
+  if (!get_content(line, &content, failure)) return false;
+  const std::vector<std::string> words = slu::split_words(content, kWordSeparators);
+  if (!check_words(words, failure)) return false;
   const int k = st.keyword_number++;
 
   std::string text = keyword_action(st.section_id, st.sequence_number, k,
                                     action, content);
   remove_space(text);
-  const int a = from_action_to_index(text);
+  int a = 0;
+  if (!from_action_to_index(st, text, &a, failure)) return false;
 
   std::FILE *out = st.section_file.get();
-  const std::vector<std::string> words = slu::split_words(content, kWordSeparators);
   const int n = static_cast<int>(words.size());
   const int q = st.current_state;
   const int s = st.sequence_start;
@@ -175,7 +243,7 @@ void handle_keyword(compile_state &st, const char *line) {
         std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", q + p, q + p + 1, CHepsilon,
                      0, slu::kSkipCost);
     }
-    from_word_to_index(words[p]);
+    if (!from_word_to_index(st, words[p], nullptr, failure)) return false;
   }
   if (st.variable_order) {
     write_epsilon_arc(out, q + n, s, 0);
@@ -184,41 +252,42 @@ void handle_keyword(compile_state &st, const char *line) {
                  a);
   }
   if (action == "#end") {
-    st.end_keyword_seen = 1;
+    st.end_keyword_seen = true;
     st.T_end_state.push_back(q + n);
     if (st.T_end_state.size() >= static_cast<std::size_t>(MAX_END_STATE))
-      ERREUR("cste MAX_END_STATE too small", "");
+      return slu::failed(failure, "cste MAX_END_STATE too small", "");
   }
   std::fprintf(out, "%d\t%d\n", q + n, slu::kKeywordFinalCost);
   if (!st.variable_order)
     std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", q, q + n, CHglouton, a,
                  slu::kKeywordJokerCost);
   st.current_state = q + n;
+  return true;
 }
 
-void close_sequence(compile_state &st, closing where) {
+bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   if (!st.end_keyword_seen) {
-    if (st.variable_order) {
-      std::fprintf(stderr,
-                   "ERREUR: no exit action on a variable section, in section "
-                   "%d and sequence %d\n",
-                   st.section_id, st.sequence_number);
-      fatal_exit();
-    }
+    if (st.variable_order)
+      return slu::failed_with_line(
+          failure, "ERREUR: no exit action on a variable section, in section " +
+                       std::to_string(st.section_id) + " and sequence " +
+                       std::to_string(st.sequence_number) + "\n");
     st.T_end_state.push_back(st.current_state);
   }
-  const bool at_end = where == closing::at_end_of_input;
+  const bool at_end = where == Closing::kAtEndOfInput;
   const int q = st.current_state;
   // The closing actions carry the keyword number as it stands; only the
   // end of the input advances it after each of them.
-  auto closing_action = [&](const std::string &name) {
-    const int index = from_action_to_index(keyword_action(
-        st.section_id, st.sequence_number, st.keyword_number, name, ""));
+  auto closing_action = [&](const std::string &name, int *index) {
+    const bool entered = from_action_to_index(
+        st, keyword_action(st.section_id, st.sequence_number, st.keyword_number, name, ""),
+        index, failure);
     if (at_end) ++st.keyword_number;
-    return index;
+    return entered;
   };
-  const int e = closing_action("#ENDSEQUENCE(" +
-                               std::to_string(st.sequence_number) + ")");
+  int e = 0;
+  if (!closing_action("#ENDSEQUENCE(" + std::to_string(st.sequence_number) + ")", &e))
+    return false;
 
   std::FILE *out = st.section_file.get();
   auto join_end_states = [&]() {
@@ -227,21 +296,24 @@ void close_sequence(compile_state &st, closing where) {
     st.T_end_state.clear();
   };
 
-  if (where == closing::at_new_sequence) {
+  if (where == Closing::kAtNewSequence) {
     join_end_states();
     std::fprintf(out, "%d\n", q + 1);
     st.current_state = q + 1;
-    return;
+    return true;
   }
 
-  const int x =
-      closing_action("#ENDSECTION(" + std::to_string(st.section_id) + ")");
+  int x = 0, k = 0;
+  if (!closing_action("#ENDSECTION(" + std::to_string(st.section_id) + ")", &x))
+    return false;
   st.pending_end_section = x;
-  const int k = from_action_to_index("change_section(0,\"close\",\"\")");
+  if (!from_action_to_index(st, "change_section(0,\"close\",\"\")", &k, failure))
+    return false;
 
   join_end_states();
   std::fprintf(out, "%d\t%d\n", q + 1, slu::kKeywordFinalCost);
   write_epsilon_arc(out, q + 1, q + 2, x);
   write_epsilon_arc(out, q + 2, q + 3, k);
   std::fprintf(out, "%d\n", q + 3);
+  return true;
 }

@@ -1,15 +1,29 @@
 // Scanners of one markup line. Every element stands on one line; these plain
 // byte scanners take its attributes and content out of it.
+#include <algorithm>
 #include <cstring>
 
-#include "erreur.h"
 #include "slu_compile.h"
 
 bool read_line(std::FILE *in, char *buffer) {
   return std::fgets(buffer, MAX_LINE, in) != nullptr;
 }
 
-std::string get_field(const char *line, const char *name) {
+bool read_text_line(std::string_view text, std::size_t *pos, char *buffer) {
+  if (*pos >= text.size()) return false;
+  // As fgets: up to the line end, included, or MAX_LINE - 1 bytes.
+  std::size_t length = std::min<std::size_t>(MAX_LINE - 1, text.size() - *pos);
+  const std::size_t line_end = text.find('\n', *pos);
+  if (line_end != std::string_view::npos) length = std::min(length, line_end - *pos + 1);
+  std::memcpy(buffer, text.data() + *pos, length);
+  buffer[length] = '\0';
+  *pos += length;
+  return true;
+}
+
+bool get_field(const char *line, const char *name, std::string *value,
+               slu::Failure *failure) {
+  value->clear();
   const std::size_t name_length = std::strlen(name);
   for (const char *p = line; *p != '\0'; ++p) {
     if (*p != ' ' || std::strncmp(p + 1, name, name_length) != 0 ||
@@ -17,26 +31,29 @@ std::string get_field(const char *line, const char *name) {
       continue;
     // The byte after "=" stands for the opening quote and is not examined.
     const char *equal = p + 1 + name_length;
-    if (equal[1] == '\0') ERREUR("bad format1:", line);
-    const char *value = equal + 2;
-    const char *closing_quote = std::strchr(value, '"');
-    if (closing_quote == nullptr) ERREUR("bad format1:", line);
-    return std::string(value, closing_quote);
+    if (equal[1] == '\0') return slu::failed(failure, "bad format1:", line);
+    const char *begin = equal + 2;
+    const char *closing_quote = std::strchr(begin, '"');
+    if (closing_quote == nullptr) return slu::failed(failure, "bad format1:", line);
+    value->assign(begin, closing_quote);
+    return true;
   }
-  return std::string();
+  return true;
 }
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string get_content(const char *line) {
+bool get_content(const char *line, std::string *content, slu::Failure *failure) {
+  content->clear();
   const char *open_end = std::strchr(line, '>');
-  if (open_end == nullptr) ERREUR("bad format2:", line);
+  if (open_end == nullptr) return slu::failed(failure, "bad format2:", line);
   const char *begin = open_end + 1;
   while (is_blank(*begin)) ++begin;
   const char *end = std::strchr(begin, '<');
-  if (end == nullptr) ERREUR("bad format3:", line);
+  if (end == nullptr) return slu::failed(failure, "bad format3:", line);
   while (end > begin && is_blank(end[-1])) --end;
-  return std::string(begin, end);
+  content->assign(begin, end);
+  return true;
 }
 
 void remove_space(std::string &text) {

@@ -2,10 +2,19 @@
 // symbol tables under the prefix given with "-prefix".
 #include <cstdio>
 
+#include "failure.h"
 #include "slu_compile.h"
 
 int main(int argc, char **argv) {
-  const std::string prefix = parse_command_line(argc, argv);
-  compile_grammar(stdin, prefix);
+  CommandLine command_line;
+  slu::Failure failure;
+  if (!parse_command_line(argc, argv, &command_line, &failure))
+    slu::report_failure(failure);
+  if (command_line.help) {
+    std::fputs(usage_text(argv[0]).c_str(), stderr);
+    return 0;
+  }
+  if (!compile_grammar(stdin, command_line.prefix, &failure))
+    slu::report_failure(failure);
   return 0;
 }

@@ -1,6 +1,5 @@
 // Output files: the checked text file and the two transducers written after
 // the input (cleaning and joker).
-#include "erreur.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
 
@@ -8,34 +7,36 @@ OutFile::~OutFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void OutFile::open(const std::string &name) {
-  if (file_ != nullptr) close();
+bool OutFile::open(const std::string &name, slu::Failure *failure) {
+  if (!close(failure)) return false;
   name_ = name;
   file_ = std::fopen(name.c_str(), "w");
-  if (file_ == nullptr) ERREUR("can't write in:", name_.c_str());
+  if (file_ == nullptr) return slu::failed(failure, "can't write in:", name_);
+  return true;
 }
 
-void OutFile::close() {
-  if (file_ == nullptr) return;
+bool OutFile::close(slu::Failure *failure) {
+  if (file_ == nullptr) return true;
   std::FILE *file = file_;
   file_ = nullptr;
   const bool write_failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0 || write_failed)
-    ERREUR("can't write in:", name_.c_str());
+    return slu::failed(failure, "can't write in:", name_);
+  return true;
 }
 
 // The cleaning transducer over the words W of the grammar: from state 0 a
 // word loops or ends (state 1, final); a joker goes to state 2, from which
 // only a word leads on. It accepts the strings of words and jokers that end
 // with a word and never hold two jokers side by side.
-void write_clean_tail(const std::string &prefix) {
+bool write_clean_tail(const compile_state &st, slu::Failure *failure) {
   OutFile out;
-  out.open(prefix + "_clean_tail.txt");
+  if (!out.open(st.prefix + "_clean_tail.txt", failure)) return false;
   std::FILE *f = out.get();
   auto arcs_over_words = [&](int source, int target) {
-    for (int i = 2; i < NbWord; ++i)
+    for (int i = 2; i < st.NbWord; ++i)
       std::fprintf(f, "%d\t%d\t%s\t%s\n", source, target,
-                   T_dico_word[i].c_str(), T_dico_word[i].c_str());
+                   st.T_dico_word[i].c_str(), st.T_dico_word[i].c_str());
   };
   arcs_over_words(0, 0);
   arcs_over_words(0, 1);
@@ -43,14 +44,14 @@ void write_clean_tail(const std::string &prefix) {
   std::fprintf(f, "1\n");
   arcs_over_words(2, 0);
   arcs_over_words(2, 1);
-  out.close();
+  return out.close(failure);
 }
 
 // The joker transducer: any number of jokers, 100 each, no output.
-void write_glouton(const std::string &prefix) {
+bool write_glouton(const std::string &prefix, slu::Failure *failure) {
   OutFile out;
-  out.open(prefix + "_glouton.txt");
+  if (!out.open(prefix + "_glouton.txt", failure)) return false;
   std::fprintf(out.get(), "0\t0\t%s\t%d\t%d\n", CHglouton, 0, slu::kJokerCost);
   std::fprintf(out.get(), "0\n");
-  out.close();
+  return out.close(failure);
 }

@@ -6,20 +6,29 @@
 //      takes attributes and contents out of one markup line;
 //   2. the element handlers (handle_section, handle_sequence, handle_keyword)
 //      write the entry, section and exit transducers and number every word
-//      and action in the two dictionaries;
+//      and action in the two dictionaries of the compile_state;
 //   3. the closings (close_sequence) join the end states of a sequence and
 //      end a section;
 //   4. the writers of the final files (write_clean_tail, write_glouton,
 //      write_dico) run once the input is read.
-// compile_grammar() drives all of it; the program's main only reads its
-// command line with parse_command_line() and calls it.
+// compile_grammar() and compile_grammar_text() drive all of it; the
+// program's main only reads its command line with parse_command_line(),
+// calls compile_grammar() and reports the failure it returns.
+//
+// Errors: every function that can fail returns false and fills the
+// slu::Failure it is given; the caller stops there and hands the failure
+// up. Nothing ends the process, and all of a compile's state lives in its
+// compile_state, so a caller may compile again after a failure.
 #ifndef COMPILER_SLU_COMPILE_H
 #define COMPILER_SLU_COMPILE_H
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "failure.h"
 
 // ---- Capacities -----------------------------------------------------------
 
@@ -43,52 +52,34 @@ extern const char *const CHglouton;  // "<joker>"
 // end of input. The line ends at its first NUL byte for every later scan.
 bool read_line(std::FILE *in, char *buffer);
 
+// The same cut for a grammar held in memory: the next line of `text` from
+// *pos on, which advances past it.
+bool read_text_line(std::string_view text, std::size_t *pos, char *buffer);
+
 // The value of attribute `name` in `line`: found after the first space that
 // is followed at once by the name and "=", starting two bytes after the "="
-// and running up to the next double quote. Returns "" when there is no such
-// attribute. Stops the run with "bad format1:" when the value is not closed.
-std::string get_field(const char *line, const char *name);
+// and running up to the next double quote. An absent attribute gives "".
+// Fails with "bad format1:" and the line when the value is not closed.
+bool get_field(const char *line, const char *name, std::string *value,
+               slu::Failure *failure);
 
 // The text after the first ">" of `line` up to the next "<", without the
-// spaces and tabs at either end. Stops the run with "bad format2:" (no ">")
-// or "bad format3:" (no "<" after it).
-std::string get_content(const char *line);
+// spaces and tabs at either end. Fails with "bad format2:" (no ">") or
+// "bad format3:" (no "<" after it) and the line.
+bool get_content(const char *line, std::string *content, slu::Failure *failure);
 
 // Replaces, in place, every space of `text` with "_".
 void remove_space(std::string &text);
 
 // Words of a start, end or keyword value: split at spaces only (runs of
-// spaces separate words, spaces at either end give no word, a tab belongs to
-// its word).
+// spaces separate words, spaces at either end give no word).
 inline constexpr std::string_view kWordSeparators = " ";
 
-// ---- Dictionaries ---------------------------------------------------------
+// ---- Output files ---------------------------------------------------------
 
-// Slot i holds the text of index i; slots 0 and 1 (the reserved symbols) are
-// never searched nor stored. NbWord / NbAction count the indices in use.
-extern std::string T_dico_word[MAX_SIZE_DICO];
-extern int NbWord;
-extern std::string T_dico_action[MAX_SIZE_DICO];
-extern int NbAction;
-
-// Index of a word / an action text, entering it (index = count) when new.
-// Stops the run with "cste MAX_SIZE_DICO too small" when a new text takes
-// the index MAX_SIZE_DICO - 1.
-int from_word_to_index(const std::string &word);
-int from_action_to_index(const std::string &action);
-
-// Empties both dictionaries (for callers that compile more than once).
-void reset_dictionaries();
-
-// Writes a symbol table: "<epsilon> 0", "<joker> 1", then "text index" for
-// each index from 2 up. Stops the run with "can't write in:" on failure.
-void write_dico(const std::string &file_name, const std::string *table,
-                int count);
-
-// ---- Compiler state -------------------------------------------------------
-
-// An output text file that reports "can't write in:" with its name when it
-// can't be created, written or closed.
+// An output text file that fails with "can't write in:" and its name when it
+// can't be created, written or closed. Going out of scope closes it without
+// a check (the run has already failed then).
 class OutFile {
  public:
   OutFile() = default;
@@ -96,10 +87,11 @@ class OutFile {
   OutFile &operator=(const OutFile &) = delete;
   ~OutFile();
 
-  // Creates (or empties) the file; stops the run if that fails.
-  void open(const std::string &name);
-  // Flushes and closes the file; stops the run if any write failed.
-  void close();
+  // Creates (or empties) the file.
+  bool open(const std::string &name, slu::Failure *failure);
+  // Flushes and closes the file; fails if any write failed. Closing a file
+  // that is not open does nothing.
+  bool close(slu::Failure *failure);
   bool is_open() const { return file_ != nullptr; }
   std::FILE *get() const { return file_; }
   const std::string &name() const { return name_; }
@@ -109,45 +101,100 @@ class OutFile {
   std::string name_;
 };
 
+// ---- Compiler state -------------------------------------------------------
+
 struct compile_state {
   std::string prefix;
   OutFile section0_file;         // the entry transducer, open all run long
   OutFile section_file;          // the open section's transducer, if any
   int section0_last_state = 0;   // highest state of the entry transducer
   int section_id = 0;
+  std::set<int> section_ids;     // the numbers of the sections met so far
   int current_state = 0;         // where the next path of the section begins
   int sequence_start = 0;        // state at which the current sequence began
   int sequence_number = 0;       // 0 before a section's first sequence
   int keyword_number = 0;        // runs over the whole grammar
-  int variable_order = 0;        // 1 for ordre "variable"
-  int repetition = 0;            // 1 for repetition "oui"
-  int end_keyword_seen = 0;      // the sequence had a "#end" keyword
+  bool variable_order = false;   // ordre "variable"
+  bool repetition = false;       // repetition "oui"
+  bool end_keyword_seen = false;  // the sequence had a "#end" keyword
   std::vector<int> T_end_state;  // end states waiting to be joined
   int pending_end_section = 0;   // end-of-section action for the next sequence
+
+  // The word and action dictionaries: slot i holds the text of index i;
+  // slots 0 and 1 (the reserved symbols) are never searched nor stored.
+  // NbWord / NbAction count the indices in use.
+  std::vector<std::string> T_dico_word = std::vector<std::string>(MAX_SIZE_DICO);
+  int NbWord = 2;
+  std::vector<std::string> T_dico_action = std::vector<std::string>(MAX_SIZE_DICO);
+  int NbAction = 2;
 };
+
+// ---- Dictionaries ---------------------------------------------------------
+
+// Index of a word / an action text in st's dictionary, entering it (index =
+// count) when new; `index` may be null. Fails with "cste MAX_SIZE_DICO too
+// small" when a new text takes the index MAX_SIZE_DICO - 1 (it is entered).
+bool from_word_to_index(compile_state &st, const std::string &word, int *index,
+                        slu::Failure *failure);
+bool from_action_to_index(compile_state &st, const std::string &action,
+                          int *index, slu::Failure *failure);
+
+// Writes a symbol table: "<epsilon> 0", "<joker> 1", then "text index" for
+// each index from 2 to count - 1.
+bool write_dico(const std::string &file_name,
+                const std::vector<std::string> &table, int count,
+                slu::Failure *failure);
 
 // ---- Element handlers and closings ----------------------------------------
 
-void handle_section(compile_state &st, const char *line);
-void handle_sequence(compile_state &st, const char *line);
-void handle_keyword(compile_state &st, const char *line);
+bool handle_section(compile_state &st, const char *line, slu::Failure *failure);
+bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure);
+bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure);
 
 // Where a sequence is closed: the three closings differ in a few points.
-enum class closing { at_new_sequence, at_new_section, at_end_of_input };
-void close_sequence(compile_state &st, closing where);
+enum class Closing { kAtNewSequence, kAtNewSection, kAtEndOfInput };
+bool close_sequence(compile_state &st, Closing where, slu::Failure *failure);
 
 // ---- Final files ----------------------------------------------------------
 
-void write_clean_tail(const std::string &prefix);
-void write_glouton(const std::string &prefix);
+// The cleaning transducer over the words of st's word dictionary.
+bool write_clean_tail(const compile_state &st, slu::Failure *failure);
+bool write_glouton(const std::string &prefix, slu::Failure *failure);
 
 // ---- Driver ---------------------------------------------------------------
 
-// Reads the command line; returns the prefix. Handles "-h" (usage on stderr,
-// exit 0) and stops the run on a bad command line.
-std::string parse_command_line(int argc, char **argv);
+struct CommandLine {
+  std::string prefix;
+  bool help = false;  // "-h": print usage_text() and end with success
+};
 
-// Compiles the grammar read from `in` into the files named from `prefix`.
-void compile_grammar(std::FILE *in, const std::string &prefix);
+// Reads the command line. "-h" stops the walk and sets help; a bad command
+// line fails with its message.
+bool parse_command_line(int argc, char **argv, CommandLine *command_line,
+                        slu::Failure *failure);
+
+// "Syntax: <program> [-h] -prefix <string>\n".
+std::string usage_text(const char *program);
+
+// One compile, line by line, for a caller that reads the lines itself:
+// start_grammar creates the entry transducer under `prefix`; handle_line
+// hands one line (read as read_line cuts it) to its element handler or
+// ignores it; finish_grammar closes the last section and writes the files
+// that follow the input.
+bool start_grammar(compile_state &st, const std::string &prefix,
+                   slu::Failure *failure);
+bool handle_line(compile_state &st, const char *line, slu::Failure *failure);
+bool finish_grammar(compile_state &st, slu::Failure *failure);
+
+// Compiles the grammar read from `in` (named `input_name` in the "can't
+// read:" failure) into the files named from `prefix`. At the first error it
+// returns false with the failure; the files written until then stay, closed,
+// with what was written into them, and the caller may remove them.
+bool compile_grammar(std::FILE *in, const std::string &prefix,
+                     slu::Failure *failure, const char *input_name = "stdin");
+
+// The same for a grammar held in memory.
+bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
+                          slu::Failure *failure);
 
 #endif  // COMPILER_SLU_COMPILE_H

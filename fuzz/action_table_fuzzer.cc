@@ -4,6 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string path = input_file(data, size);
-  survive_fatal([&] { load_action(path.c_str()); });
+  slu::Failure failure;
+  load_action(path.c_str(), &failure);
   return 0;
 }

@@ -1,8 +1,10 @@
 // Shared pieces of the fuzz targets.
 //
-// A fatal error ends a program by design and is no finding. The fuzz build
-// links fatal_exit_throw.cc, whose fatal_exit throws fatal_error instead of
-// ending the process, and each target runs its code under survive_fatal.
+// A fatal error ends a program by design and is no finding. A target whose
+// code ends the process on a fatal error links fatal_exit_throw.cc, whose
+// fatal_exit throws fatal_error instead, and runs that code under
+// survive_fatal. (Code that returns its errors, the compiler's, needs
+// neither.)
 #ifndef FUZZ_FUZZ_SUPPORT_H
 #define FUZZ_FUZZ_SUPPORT_H
 

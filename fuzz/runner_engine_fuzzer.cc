@@ -56,13 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   survive_fatal([&] {
     // fmemopen refuses an empty buffer: empty input is no word at all.
     if (std::FILE *in = fmemopen(input.data(), input.size(), "r")) {
-      try {
-        quiro::read_words(in, words);
-      } catch (...) {
-        std::fclose(in);
-        throw;
-      }
+      slu::Failure failure;
+      const bool read = quiro::read_words(in, &words, &failure);
       std::fclose(in);
+      if (!read) return;  // more words than a run may hold
     }
     std::vector<char *> texts;
     for (std::string &w : words) texts.push_back(w.data());

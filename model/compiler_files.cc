@@ -80,8 +80,7 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
     id_texts.push_back(name.substr(head.size(), name.size() - head.size() - tail));
   }
   if (error) {
-    *failure = {"can't open:", folder.string()};
-    return false;
+    return failed(failure, "can't open:", folder.string());
   }
   std::sort(id_texts.begin(), id_texts.end());
 
@@ -94,8 +93,7 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
         candidates.push_back(id);
     }
     if (candidates.empty()) {
-      *failure = {"can't open:", section_head + std::to_string(number) + kTextSuffix};
-      return false;
+      return failed(failure, "can't open:", section_head + std::to_string(number) + kTextSuffix);
     }
     if (candidates.size() > 1) {
       std::string names;
@@ -103,8 +101,8 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
         if (!names.empty()) names += ' ';
         names += section_head + id + kTextSuffix;
       }
-      *failure = {"several section files for section " + std::to_string(number) + ":", names};
-      return false;
+      return failed(failure,
+                    "several section files for section " + std::to_string(number) + ":", names);
     }
     sections->push_back({number, candidates.front(),
                          section_head + candidates.front() + kTextSuffix,
@@ -122,8 +120,7 @@ bool read_whole_file(const std::string &path, std::string *text, Failure *failur
     text->append(buffer, count);
   // A folder opens but can't be read.
   if (!file || std::ferror(file.get())) {
-    *failure = {"can't open:", path};
-    return false;
+    return failed(failure, "can't open:", path);
   }
   return true;
 }
@@ -133,7 +130,7 @@ std::unique_ptr<fst::SymbolTable> parse_symbol_table(const std::string &text,
   const NonFatalFstErrors guard;
   std::istringstream in(text);
   std::unique_ptr<fst::SymbolTable> table(fst::SymbolTable::ReadText(in, name));
-  if (!table) *failure = {"bad format in:", name};
+  if (!table) failed(failure, "bad format in:", name);
   return table;
 }
 
@@ -150,10 +147,8 @@ bool compile_text_fst(const std::string &text, const std::string &name,
       /*allow_negative_labels=*/false, /*add_symbols=*/false);
   // The reader stops quietly at a line longer than its buffer: then the
   // text was not read to its end.
-  if (compiler.Fst().Properties(fst::kError, false) || !in.eof()) {
-    *failure = {"bad format in:", name};
-    return false;
-  }
+  if (compiler.Fst().Properties(fst::kError, false) || !in.eof())
+    return failed(failure, "bad format in:", name);
   *result = compiler.Fst();
   return true;
 }

@@ -25,8 +25,7 @@ bool read_text_fst(const std::string &name, const fst::SymbolTable *ilabels,
 
 bool write_fst(const StdVectorFst &model, const std::string &name, Failure *failure) {
   if (model.Write(name)) return true;
-  *failure = {"can't write in:", name};
-  return false;
+  return failed(failure, "can't write in:", name);
 }
 
 }  // namespace
@@ -39,8 +38,7 @@ bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCo
     const std::string_view argument = argv[i];
     if (argument == "-prefix") {
       if (i + 1 == argc) {
-        *failure = {"must have a value after argument;", "-prefix"};
-        return false;
+        return failed(failure, "must have a value after argument;", "-prefix");
       }
       *prefix = argv[++i];
       have_prefix = true;
@@ -48,13 +46,11 @@ bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCo
       *command = MakeModelCommand::kHelp;
       return true;
     } else {
-      *failure = {"unknown option:", argv[i]};
-      return false;
+      return failed(failure, "unknown option:", argv[i]);
     }
   }
   if (!have_prefix) {
-    *failure = {"bad syntax, check '-h'", ""};
-    return false;
+    return failed(failure, "bad syntax, check '-h'", "");
   }
   return true;
 }
@@ -109,8 +105,7 @@ bool model_segments(const CompiledGrammar &grammar, std::vector<StdVectorFst> *s
   segments->clear();
   std::map<int, StdVectorFst> entries;
   if (!entry_paths(grammar.entry, grammar.section_of_code, &entries)) {
-    *failure = {"bad format in:", grammar.prefix + kEntrySuffix};
-    return false;
+    return failed(failure, "bad format in:", grammar.prefix + kEntrySuffix);
   }
   for (const CompiledGrammar::Section &section : grammar.sections) {
     const auto entry = entries.find(section.number);
@@ -151,8 +146,7 @@ bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failur
   // Everything is built before the first file is written.
   const StdVectorFst model = understanding_model(segments, nonempty_filter(*grammar.words));
   if (model.Properties(fst::kError, false)) {
-    *failure = {"can't build:", written->model};
-    return false;
+    return failed(failure, "can't build:", written->model);
   }
   StdVectorFst clean = grammar.clean;
   fst::ArcSort(&clean, fst::ILabelCompare<fst::StdArc>());

@@ -1,9 +1,7 @@
 #include "runner.h"
 
-#include <cstdlib>
 #include <string_view>
 
-#include "erreur.h"
 #include "slu_engine.h"
 #include "text_scan.h"
 
@@ -20,72 +18,83 @@ void print_syntax(const char *program) {
 
 }  // namespace
 
-RunSettings parse_run_settings(int argc, char **argv) {
-  RunSettings settings;
+bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failure *failure) {
+  *settings = RunSettings{};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::optional<std::string> *file = nullptr;
     if (arg == "-word") {
-      file = &settings.word_file;
+      file = &settings->word_file;
     } else if (arg == "-action") {
-      file = &settings.action_file;
+      file = &settings->action_file;
     } else if (arg == "-fstmodel") {
-      file = &settings.model_file;
+      file = &settings->model_file;
     } else if (arg == "-fstclean") {
-      file = &settings.clean_file;
+      file = &settings->clean_file;
     } else if (arg == "-prevn" || arg == "-prevword") {
       // handled below
     } else if (arg == "-h") {
-      print_syntax(argv[0]);
-      std::exit(0);
+      // Nothing after "-h" is read: an error behind it can't win over it.
+      settings->help = true;
+      return true;
     } else {
-      ERREUR("unknown option:", argv[i]);
+      return slu::failed(failure, "unknown option:", argv[i]);
     }
     // Every option left here takes the next argument as its value,
     // whatever it looks like.
-    if (i + 1 >= argc) ERREUR("must have a value after argument;", argv[i]);
+    if (i + 1 >= argc) return slu::failed(failure, "must have a value after argument;", argv[i]);
     const char *value = argv[++i];
     if (file != nullptr) {
       *file = value;
     } else if (arg == "-prevn") {
       // An optional sign, then at least one digit; the rest is ignored.
       const std::optional<int> n = slu::parse_int(value);
-      if (!n) ERREUR("bad value:", value);
-      settings.prevn = *n;
+      if (!n) return slu::failed(failure, "bad value:", value);
+      settings->prevn = *n;
     } else {
-      settings.prevword = value;
+      settings->prevword = value;
     }
   }
-  if (!settings.word_file || !settings.action_file || !settings.model_file ||
-      !settings.clean_file) {
-    ERREUR("bad syntax, check '-h'", "");
+  if (!settings->word_file || !settings->action_file || !settings->model_file ||
+      !settings->clean_file) {
+    return slu::failed(failure, "bad syntax, check '-h'", "");
   }
-  return settings;
+  return true;
 }
 
-void read_words(std::FILE *in, std::vector<std::string> &words) {
+bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *failure) {
   std::vector<char> line(MAX_LINE);
   // fgets hands out at most MAX_LINE - 1 bytes: a longer line comes in parts,
   // and a word across two parts becomes two words.
   while (std::fgets(line.data(), MAX_LINE, in) != nullptr) {
+    bool full = false;
     slu::for_each_word(line.data(), slu::kBlankSeparators, [&](std::string_view word) {
-      if (words.size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {
-        ERREUR("cste MAX_FIELD too small", "");
+      if (words->size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {
+        full = true;  // the MAX_FIELD-th word
+      } else {
+        words->emplace_back(word);
       }
-      words.emplace_back(word);
     });
+    if (full) return slu::failed(failure, "cste MAX_FIELD too small", "");
   }
   // A read error (stdin a directory, or closed) is not the end of the words.
-  if (std::ferror(in)) ERREUR("can't read:", "stdin");
+  if (std::ferror(in)) return slu::failed(failure, "can't read:", "stdin");
+  return true;
 }
 
 int quiro_slu_main(int argc, char **argv) {
-  const RunSettings settings = parse_run_settings(argc, argv);
+  RunSettings settings;
+  slu::Failure failure;
+  if (!parse_run_settings(argc, argv, &settings, &failure)) slu::report_failure(failure);
+  if (settings.help) {
+    print_syntax(argv[0]);
+    return 0;
+  }
   slu_t *slu = init_slu(settings.word_file->c_str(), settings.action_file->c_str(),
                         settings.model_file->c_str(), settings.clean_file->c_str());
 
   std::vector<std::string> words;
-  read_words(stdin, words);
+  if (!read_words(stdin, &words, &failure)) slu::report_failure(failure);
   std::fprintf(stderr, "%d words read from stdin\n", static_cast<int>(words.size()));
 
   // The engine reads the words as C texts; the strings stay alive (and in

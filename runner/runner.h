@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
+
 namespace quiro {
 
 // Capacity of the word list: a run holds at most MAX_FIELD - 1 words.
@@ -23,19 +25,24 @@ struct RunSettings {
   std::optional<std::string> clean_file;
   int prevn = 0;
   std::optional<std::string> prevword;
+  // "-h" stood at an option position: the syntax line is asked for and
+  // nothing else was read after it.
+  bool help = false;
 };
 
-// Reads the command line (argv[0] is the program name). "-h" writes the
-// syntax line on stderr and exits with status 0; every error ends the
-// process through ERREUR. On return all four files are set.
-RunSettings parse_run_settings(int argc, char **argv);
+// Reads the command line (argv[0] is the program name) into *settings, from
+// left to right; the first error in argument order wins. Returns false with
+// *failure set on an error. On success either settings->help is set or all
+// four files are.
+bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failure *failure);
 
-// Appends the words of every line of in to words, splitting at runs of
-// " \t\n\r". The MAX_FIELD-th word ends the process with
-// "cste MAX_FIELD too small".
-void read_words(std::FILE *in, std::vector<std::string> &words);
+// Appends the words of every line of in to *words, splitting at runs of
+// " \t\n\r". Returns false with *failure set at the MAX_FIELD-th word
+// ("cste MAX_FIELD too small") or on a read error ("can't read: stdin").
+bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *failure);
 
 // The whole run: settings, init_slu, words, count report, run_slu, free_slu.
+// The one place where the runner's failures are reported.
 int quiro_slu_main(int argc, char **argv);
 
 }  // namespace quiro

@@ -1,7 +1,5 @@
-// The one-action acceptor, the shell command and the reading of fstprint's
-// lines.
+// The one-action acceptor and the reading of fstprint's lines.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,65 +10,42 @@
 
 namespace {
 
+using test_support::captured;
 using test_support::ScratchDir;
 using test_support::write_file;
 
-std::string acceptor(int section, int index) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  print_fst_section(out, section, index);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
-
-class Acceptor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Section 1 has the codes 5, 6 and 9, with actions of sections 2 and
-    // 11 between them.
-    const std::string path = dir_ / "dico_action.txt";
-    write_file(path,
-               "<epsilon> 0\n<joker> 1\n"
-               "action(1,1,0,\"a\",\"x\") 5\n"
-               "action(2,1,1,\"b\",\"y\") 7\n"
-               "action(1,1,2,\"c\",\"z\") 6\n"
-               "action(11,1,3,\"d\",\"w\") 8\n"
-               "action(1,2,4,\"e\",\"v\") 9\n");
-    load_action(path.c_str());
+TEST(Acceptor, LoopsOverTheSectionsOtherActionsThenTheChosenOne) {
+  // Section 1 has the codes 5, 6 and 9, with actions of sections 2 and 11
+  // between them.
+  ScratchDir dir;
+  const std::string path = dir / "dico_action.txt";
+  write_file(path,
+             "<epsilon> 0\n<joker> 1\n"
+             "action(1,1,0,\"a\",\"x\") 5\n"
+             "action(2,1,1,\"b\",\"y\") 7\n"
+             "action(1,1,2,\"c\",\"z\") 6\n"
+             "action(11,1,3,\"d\",\"w\") 8\n"
+             "action(1,2,4,\"e\",\"v\") 9\n");
+  slu::Failure failure;
+  ASSERT_TRUE(load_action(path.c_str(), &failure));
+  struct Case {
+    int section, index;
+    const char *acceptor;
+  } cases[] = {
+      {1, 0, "0\t0\t6\n0\t0\t9\n0\t1\t5\n1\n"},
+      {1, 2, "0\t0\t5\n0\t0\t9\n0\t1\t6\n1\n"},
+      {1, 4, "0\t0\t5\n0\t0\t6\n0\t1\t9\n1\n"},
+      // A section with one action.
+      {2, 1, "0\t1\t7\n1\n"},
+      {11, 3, "0\t1\t8\n1\n"},  // 11 is not 1
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(captured([&](std::FILE *out) {
+                print_fst_section(out, c.section, c.index);
+              }),
+              c.acceptor);
   }
-  ScratchDir dir_;
-};
-
-TEST_F(Acceptor, LoopsOverTheSectionsOtherActionsThenTheChosenOne) {
-  EXPECT_EQ(acceptor(1, 0), "0\t0\t6\n0\t0\t9\n0\t1\t5\n1\n");
-  EXPECT_EQ(acceptor(1, 2), "0\t0\t5\n0\t0\t9\n0\t1\t6\n1\n");
-  EXPECT_EQ(acceptor(1, 4), "0\t0\t5\n0\t0\t6\n0\t1\t9\n1\n");
-}
-
-TEST_F(Acceptor, SectionWithOneAction) {
-  EXPECT_EQ(acceptor(2, 1), "0\t1\t7\n1\n");
-  EXPECT_EQ(acceptor(11, 3), "0\t1\t8\n1\n");  // 11 is not 1
-}
-
-TEST(ShellCommand, PathsAreSingleQuotedWords) {
-  EXPECT_EQ(shell_quote("model.fst"), "'model.fst'");
-  EXPECT_EQ(shell_quote(""), "''");
-  EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
-  EXPECT_EQ(shell_quote("$x `y` ;\n\\"), "'$x `y` ;\n\\'");
-  EXPECT_EQ(best_path_command("m 1.fst", "d'w.txt"),
-            "fstarcsort 'm 1.fst' | fstcompose - temp.fst | fstshortestpath"
-            " | fsttopsort | fstproject | fstrmepsilon"
-            " | fstprint --isymbols='d'\\''w.txt' > temp.fst.txt");
-}
-
-TEST(ShellCommand, LongPathsAreNotCut) {
-  const std::string path(20000, 'p');
-  const std::string command = best_path_command(path.c_str(), "w");
-  EXPECT_NE(command.find("'" + path + "'"), std::string::npos);
-  EXPECT_EQ(command.substr(command.size() - 15), " > temp.fst.txt");
 }
 
 TEST(Fields, SplitAtRunsOfBlanks) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-using test_support::exactly;
 using test_support::ScratchDir;
 using test_support::write_file;
 
@@ -46,13 +45,14 @@ std::string action_lines(int count) {
 
 class ActionTable : public ::testing::Test {
  protected:
-  std::string load(const std::string &text) {
+  // Loads `text` as the action table; true when it loads.
+  bool load(const std::string &text) {
     const std::string path = dir_ / "dico_action.txt";
     write_file(path, text);
-    load_action(path.c_str());
-    return path;
+    return load_action(path.c_str(), &failure_);
   }
   ScratchDir dir_;
+  slu::Failure failure_;
 };
 
 TEST_F(ActionTable, CompilerTableKeepsTheActionLinesInOrder) {
@@ -99,67 +99,69 @@ TEST_F(ActionTable, LineForms) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    load(c.text);
+    ASSERT_TRUE(load(c.text)) << failure_.message << failure_.detail;
     EXPECT_EQ(table(), c.entries);
   }
 }
 
 TEST_F(ActionTable, HoldsAtMost1999Actions) {
-  load(action_lines(MAX_ACTION - 1));
+  ASSERT_TRUE(load(action_lines(MAX_ACTION - 1)));
   std::vector<Entry> entries = table();
   ASSERT_EQ(entries.size(), 1999u);
   EXPECT_EQ(entries.back(), (Entry{"action(1,1998)", 1, 2000}));
 }
 
 TEST_F(ActionTable, AnotherLoadReplacesTheTable) {
-  load("action(1) 2\naction(1) 3\n");
-  load("action(2) 4\n");
+  ASSERT_TRUE(load("action(1) 2\naction(1) 3\n"));
+  ASSERT_TRUE(load("action(2) 4\n"));
   EXPECT_EQ(table(), (std::vector<Entry>{{"action(2)", 2, 4}}));
 }
 
-using ActionTableDeathTest = ActionTable;
-
-TEST_F(ActionTableDeathTest, Errors) {
+TEST_F(ActionTable, Errors) {
   struct Case {
     const char *name;
     std::string text;
     const char *message;
+    std::string detail;
   } cases[] = {
       {"tab between text and code",
-       "<epsilon> 0\naction(1,1,0,\"a\",\"b\")\t5\n",
-       "ERREUR : bad format: action(1,1,0,\"a\",\"b\")\t5\n"},
-      {"no code", "action(1,2)\n", "ERREUR : bad format: action(1,2)\n"},
-      {"leading space", "  action(1,2) 5\n",
-       "ERREUR : bad format:   action(1,2)\n"},
+       "<epsilon> 0\naction(1,1,0,\"a\",\"b\")\t5\n", "bad format:",
+       "action(1,1,0,\"a\",\"b\")\t5"},
+      {"no code", "action(1,2)\n", "bad format:", "action(1,2)"},
+      {"leading space", "  action(1,2) 5\n", "bad format:", "  action(1,2)"},
       {"action( inside a section change",
-       "change_section(1,\"action(x\",\"y\") 4\n",
-       "ERREUR : bad format: change_section(1,\"action(x\",\"y\")\n"},
-      {"no section number", "action(x,1) 5\n",
-       "ERREUR : bad format: action(x,1)\n"},
-      {"code not a number", "action(1,2) x5\n", "ERREUR : bad format: x5\n"},
+       "change_section(1,\"action(x\",\"y\") 4\n", "bad format:",
+       "change_section(1,\"action(x\",\"y\")"},
+      {"no section number", "action(x,1) 5\n", "bad format:", "action(x,1)"},
+      {"code not a number", "action(1,2) x5\n", "bad format:", "x5"},
       {"a space inside the text", "action(1,1,0,\"a b\",\"c\") 5\n",
-       "ERREUR : bad format: b\",\"c\")\n"},
+       "bad format:", "b\",\"c\")"},
       {"2000 actions fail at the end of the file",
-       action_lines(MAX_ACTION) + "<joker> 1\n",
-       "ERREUR : cste MAX_ACTION too small \n"},
+       action_lines(MAX_ACTION) + "<joker> 1\n", "cste MAX_ACTION too small",
+       ""},
       {"the 2000th line is still read and checked",
-       action_lines(MAX_ACTION - 1) + "action(1,1999)\n",
-       "ERREUR : bad format: action(1,1999)\n"},
+       action_lines(MAX_ACTION - 1) + "action(1,1999)\n", "bad format:",
+       "action(1,1999)"},
       {"the 2001st fails before its format is checked",
-       action_lines(MAX_ACTION) + "action(bad\n",
-       "ERREUR : cste MAX_ACTION too small \n"},
+       action_lines(MAX_ACTION) + "action(bad\n", "cste MAX_ACTION too small",
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(load(c.text), ::testing::ExitedWithCode(1),
-                exactly(c.message));
+    EXPECT_FALSE(load(c.text));
+    EXPECT_EQ(failure_.message, c.message);
+    EXPECT_EQ(failure_.detail, c.detail);
+    EXPECT_FALSE(failure_.whole_line);
   }
 }
 
-TEST_F(ActionTableDeathTest, MissingFile) {
-  const std::string path = dir_ / "none.txt";
-  EXPECT_EXIT(load_action(path.c_str()), ::testing::ExitedWithCode(1),
-              exactly("ERREUR : can't open: " + path + "\n"));
+TEST_F(ActionTable, FileThatCantBeRead) {
+  for (const std::string &path : {dir_ / "none.txt", dir_.path().string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(load_action(path.c_str(), &failure_));
+    EXPECT_EQ(failure_.message, "can't open:");
+    EXPECT_EQ(failure_.detail, path);
+  }
 }
 
 }  // namespace

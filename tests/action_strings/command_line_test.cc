@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "slu_action_strings.h"
-#include "test_support.h"
 
 namespace {
-
-using test_support::exactly;
 
 // Owns an argv built from a list of arguments (program name first).
 class Argv {
@@ -64,9 +61,11 @@ TEST(CommandLine, ReadsTheFourSettings) {
   };
   for (RunCase &c : cases) {
     SCOPED_TRACE(c.name);
-    command_line settings;
-    ASSERT_EQ(read_command_line(c.argv.argc(), c.argv.argv(), &settings),
-              command_line_result::run);
+    CommandLine settings;
+    slu::Failure failure;
+    ASSERT_TRUE(
+        read_command_line(c.argv.argc(), c.argv.argv(), &settings, &failure));
+    EXPECT_FALSE(settings.help);
     EXPECT_STREQ(settings.action, c.action);
     EXPECT_STREQ(settings.fst, c.fst);
     EXPECT_STREQ(settings.dico, c.dico);
@@ -82,54 +81,49 @@ TEST(CommandLine, HelpAtAnOptionPositionWins) {
       {"p", "-action", "a", "-fst", "m", "-dico", "w", "-section", "1", "-h"},
   };
   for (Argv &argv : cases) {
-    command_line settings;
-    EXPECT_EQ(read_command_line(argv.argc(), argv.argv(), &settings),
-              command_line_result::help);
+    CommandLine settings;
+    slu::Failure failure;
+    EXPECT_TRUE(
+        read_command_line(argv.argc(), argv.argv(), &settings, &failure));
+    EXPECT_TRUE(settings.help);
   }
-}
-
-TEST(CommandLine, UsageText) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  print_usage(out, "./slu_action_strings");
-  std::fclose(out);
-  EXPECT_EQ(std::string(text, size),
-            "Syntax: ./slu_action_strings [options] \n-action <caction>\n"
-            "-fst <fst>\n-dico <dico>\n-section <section>\n");
-  std::free(text);
 }
 
 struct ErrorCase {
   const char *name;
   Argv argv;
   const char *message;
+  const char *detail;
 };
 
-TEST(CommandLineDeathTest, ErrorsEndWithStatusOne) {
+TEST(CommandLine, FirstErrorInArgumentOrder) {
   ErrorCase cases[] = {
-      {"no arguments", {"p"}, "ERREUR : bad syntax, check '-h' \n"},
+      {"no arguments", {"p"}, "bad syntax, check '-h'", ""},
       {"section -1 counts as absent",
        {"p", "-action", "a", "-fst", "m", "-dico", "w", "-section", "-1"},
-       "ERREUR : bad syntax, check '-h' \n"},
+       "bad syntax, check '-h'", ""},
       {"a path missing",
        {"p", "-action", "a", "-fst", "m", "-section", "1"},
-       "ERREUR : bad syntax, check '-h' \n"},
+       "bad syntax, check '-h'", ""},
       {"odd count ending in -fst",
        {"p", "-action", "a", "-fst"},
-       "ERREUR : must have a value after argument; -fst\n"},
+       "must have a value after argument;", "-fst"},
       {"-section last", {"p", "-section"},
-       "ERREUR : must have a value after argument; -section\n"},
-      {"unknown option", {"p", "-action", "a", "-x", "-h"},
-       "ERREUR : unknown option: -x\n"},
+       "must have a value after argument;", "-section"},
+      {"unknown option before -h", {"p", "-action", "a", "-x", "-h"},
+       "unknown option:", "-x"},
       {"a value where an option stands", {"p", "a.txt", "-action"},
-       "ERREUR : unknown option: a.txt\n"},
+       "unknown option:", "a.txt"},
   };
   for (ErrorCase &c : cases) {
     SCOPED_TRACE(c.name);
-    command_line settings;
-    EXPECT_EXIT(read_command_line(c.argv.argc(), c.argv.argv(), &settings),
-                ::testing::ExitedWithCode(1), exactly(c.message));
+    CommandLine settings;
+    slu::Failure failure;
+    EXPECT_FALSE(
+        read_command_line(c.argv.argc(), c.argv.argv(), &settings, &failure));
+    EXPECT_EQ(failure.message, c.message);
+    EXPECT_EQ(failure.detail, c.detail);
+    EXPECT_FALSE(failure.whole_line);
   }
 }
 

@@ -1,63 +1,154 @@
-// Element handler limits that golden files would make too large to keep.
+// Element handlers: limits that golden files would make too large to keep,
+// and the refusals of ids and words over more forms than golden cases hold.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "slu_compile.h"
+#include "temp_folder.h"
 
 namespace {
 
 class Handlers : public testing::Test {
  protected:
   void SetUp() override {
-    reset_dictionaries();
-    char dir_template[] = "/tmp/slu_compile_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-    st_.prefix = dir_ + "/out";
-    st_.section0_file.open(st_.prefix + "_section0.txt");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(start_grammar(st_, dir_ + "/out", &failure_));
   }
-  void TearDown() override {
-    st_.section_file.close();
-    st_.section0_file.close();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+  // Hands the line to its handler; a failure fails the test.
+  void handle(const char *line) {
+    EXPECT_TRUE(handle_line(st_, line, &failure_))
+        << line << failure_.message << failure_.detail;
   }
-  std::string dir_;
+  // A compile of its own under dir_, its first lines handled.
+  void start_other(compile_state &st, const std::vector<const char *> &lines) {
+    ASSERT_TRUE(start_grammar(st, dir_ + "/other" + std::to_string(++others_), &failure_));
+    for (const char *line : lines) handle_line(st, line, &failure_);
+  }
+  static bool exists(const std::string &path) { return std::filesystem::exists(path); }
+  TempFolder folder_;
+  const std::string &dir_ = folder_.path();
+  int others_ = 0;
   compile_state st_;
+  slu::Failure failure_;
 };
 
 // Every keyword takes an action index of its own, so the action dictionary
 // fills before a real grammar reaches this limit: the list is pre-filled.
 TEST_F(Handlers, NineHundredNinetyNineEndStatesFitInOneSequence) {
-  handle_section(st_, "<section id=\"1\" action_start=\"a\" start=\"b\" "
-                      "action_end=\"c\" end=\"d\">\n");
-  handle_sequence(st_, "<sequence ordre=\"variable\">\n");
+  handle("<section id=\"1\" action_start=\"a\" start=\"b\" "
+         "action_end=\"c\" end=\"d\">\n");
+  handle("<sequence ordre=\"variable\">\n");
   st_.T_end_state.assign(998, 0);
-  handle_keyword(st_, "<keyword action=\"#end\">fin</keyword>\n");
+  handle("<keyword action=\"#end\">fin</keyword>\n");
   EXPECT_EQ(st_.T_end_state.size(), 999u);
-  EXPECT_EXIT(handle_keyword(st_, "<keyword action=\"#end\">fin</keyword>\n"),
-              testing::ExitedWithCode(1),
-              "^ERREUR : cste MAX_END_STATE too small \n$");
+  EXPECT_FALSE(handle_line(st_, "<keyword action=\"#end\">fin</keyword>\n", &failure_));
+  EXPECT_EQ(failure_.message, "cste MAX_END_STATE too small");
+  EXPECT_EQ(failure_.detail, "");
 }
 
 TEST_F(Handlers, KeywordNumberRunsOverSections) {
-  const char *section = "<section id=\"1\" action_start=\"a\" start=\"b\" "
-                        "action_end=\"c\" end=\"d\">\n";
-  handle_section(st_, section);
-  handle_sequence(st_, "<sequence ordre=\"strict\">\n");
-  handle_keyword(st_, "<keyword action=\"k\">mot</keyword>\n");
-  handle_keyword(st_, "<keyword>no action: ignored</keyword>\n");
-  handle_section(st_, section);
-  handle_sequence(st_, "<sequence ordre=\"strict\">\n");
-  handle_keyword(st_, "<keyword action=\"k\">mot</keyword>\n");
+  handle("<section id=\"1\" action_start=\"a\" start=\"b\" "
+         "action_end=\"c\" end=\"d\">\n");
+  handle("<sequence ordre=\"strict\">\n");
+  handle("<keyword action=\"k\">mot</keyword>\n");
+  handle("<keyword>no action: ignored</keyword>\n");
+  handle("<section id=\"2\" action_start=\"a\" start=\"b\" "
+         "action_end=\"c\" end=\"d\">\n");
+  handle("<sequence ordre=\"strict\">\n");
+  handle("<keyword action=\"k\">mot</keyword>\n");
   // Section 1 closes with keyword number 1; the second section's keyword
   // takes number 1, not 0 again.
-  EXPECT_EQ(T_dico_action[4], "action(1,1,0,\"k\",\"mot\")");
-  EXPECT_EQ(T_dico_action[5], "action(1,1,1,\"#ENDSEQUENCE(1)\",\"\")");
-  EXPECT_EQ(NbAction, 9);
-  EXPECT_EQ(T_dico_action[8], "action(1,1,1,\"k\",\"mot\")");
+  EXPECT_EQ(st_.T_dico_action[4], "action(1,1,0,\"k\",\"mot\")");
+  EXPECT_EQ(st_.T_dico_action[5], "action(1,1,1,\"#ENDSEQUENCE(1)\",\"\")");
+  EXPECT_EQ(st_.NbAction, 10);
+  EXPECT_EQ(st_.T_dico_action[9], "action(2,1,1,\"k\",\"mot\")");
   EXPECT_EQ(st_.keyword_number, 2);
+}
+
+const char kSection1[] =
+    "<section id=\"1\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">\n";
+
+// A word that would break a transducer line (a tab is a field separator) or
+// stand for a reserved symbol stops its line before the line writes or
+// enters anything: a section line before its files, a keyword before its
+// first arc and its action.
+TEST_F(Handlers, ARefusedWordStopsItsLineBeforeItWritesOrEntersAnything) {
+  const std::vector<const char *> in_a_sequence = {
+      kSection1, "<sequence ordre=\"strict\">\n", "<keyword action=\"k\">mot</keyword>\n"};
+  const struct {
+    std::vector<const char *> before;
+    const char *line;
+    const char *word;
+  } cases[] = {
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\tc\" action_end=\"c\" end=\"d\">", "b\tc"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"x <epsilon>\" action_end=\"c\" end=\"d\">", "<epsilon>"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"<joker>\" action_end=\"c\" end=\"d\">", "<joker>"},
+      // In a value a tab at the end still belongs to its word.
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\t\">", "d\t"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"<epsilon>\">", "<epsilon>"},
+      {{kSection1}, "<section id=\"2\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"y  <joker>\">", "<joker>"},
+      // Checked before the missing attribute it comes with.
+      {{kSection1}, "<section id=\"2\" start=\"b\" end=\"<joker>\">", "<joker>"},
+      // A keyword's content can't hold "<": only a tab can make it refused.
+      {in_a_sequence, "<keyword action=\"k\">un de\tux</keyword>", "de\tux"},
+      {in_a_sequence, "<keyword action=\"#end\">\t\tun\tdeux</keyword>", "un\tdeux"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    compile_state st;
+    start_other(st, c.before);
+    const std::vector<int> counts = {st.NbWord, st.NbAction, st.keyword_number,
+                                     st.current_state, st.section0_last_state,
+                                     static_cast<int>(st.T_end_state.size())};
+    const long written = std::ftell(st.section_file.get());
+    slu::Failure failure;
+    EXPECT_FALSE(handle_line(st, c.line, &failure));
+    EXPECT_EQ(failure.message, "bad value:");
+    EXPECT_EQ(failure.detail, c.word);
+    EXPECT_EQ(counts, (std::vector<int>{st.NbWord, st.NbAction, st.keyword_number,
+                                        st.current_state, st.section0_last_state,
+                                        static_cast<int>(st.T_end_state.size())}));
+    if (st.section_file.is_open()) {
+      EXPECT_EQ(std::ftell(st.section_file.get()), written);
+    }
+    EXPECT_FALSE(exists(st.prefix + "_section2.txt"));
+    EXPECT_FALSE(exists(st.prefix + "_section2_exit.txt"));
+  }
+}
+
+// Each section's number is its own and not the entry transducer's 0, in
+// whatever form the id writes it.
+TEST_F(Handlers, ASectionNumberIsNeitherZeroNorThatOfAnEarlierSection) {
+  const struct {
+    std::vector<const char *> earlier;
+    const char *id;
+  } cases[] = {
+      {{}, "00"}, {{}, "+0"}, {{}, " 0"}, {{}, "0x7"},
+      {{"-2"}, "-02"}, {{"5", "7"}, "5b"}, {{"2147483647"}, "+2147483647"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<std::string> lines;
+    for (const char *id : c.earlier)
+      lines.push_back(std::string("<section id=\"") + id +
+                      "\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">");
+    std::vector<const char *> line_texts;
+    for (const std::string &line : lines) line_texts.push_back(line.c_str());
+    compile_state st;
+    start_other(st, line_texts);
+    ASSERT_EQ(st.section_ids.size(), c.earlier.size());
+    slu::Failure failure;
+    EXPECT_FALSE(handle_line(st, (std::string("<section id=\"") + c.id +
+                                  "\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">").c_str(),
+                             &failure));
+    EXPECT_EQ(failure.message, "bad value:");
+    EXPECT_EQ(failure.detail, c.id);
+    EXPECT_FALSE(exists(st.prefix + "_section" + c.id + ".txt"));
+  }
 }
 
 }  // namespace

@@ -33,18 +33,35 @@ TEST(GetField, FindsTheFirstMatchAnywhereInTheLine) {
       // Bytes beyond ASCII pass through.
       {"<k action=\"caf\xc3\xa9\">", "action", "caf\xc3\xa9"},
   };
-  for (const FieldCase &c : cases)
-    EXPECT_EQ(get_field(c.line, c.name), c.value) << c.line << " / " << c.name;
+  for (const FieldCase &c : cases) {
+    std::string value = "stale";
+    slu::Failure failure;
+    ASSERT_TRUE(get_field(c.line, c.name, &value, &failure)) << c.line;
+    EXPECT_EQ(value, c.value) << c.line << " / " << c.name;
+  }
 }
 
-TEST(GetFieldDeathTest, UnclosedValueStopsWithTheWholeLine) {
-  EXPECT_EXIT(get_field("<s id=\"12>\n", "id"), testing::ExitedWithCode(1),
-              "^ERREUR : bad format1: <s id=\"12>\n\n$");
-  // The line ends within the two bytes after "=".
-  EXPECT_EXIT(get_field("<s id=", "id"), testing::ExitedWithCode(1),
-              "^ERREUR : bad format1: <s id=\n$");
-  EXPECT_EXIT(get_field("<s id=\"", "id"), testing::ExitedWithCode(1),
-              "bad format1");
+// A failure of a scanner: the message and the whole line as detail.
+struct FailureCase {
+  const char *line;
+  const char *message;
+};
+
+TEST(GetField, AnUnclosedValueFailsWithTheWholeLine) {
+  const FailureCase cases[] = {
+      {"<s id=\"12>\n", "bad format1:"},
+      // The line ends within the two bytes after "=".
+      {"<s id=", "bad format1:"},
+      {"<s id=\"", "bad format1:"},
+  };
+  for (const FailureCase &c : cases) {
+    std::string value;
+    slu::Failure failure;
+    EXPECT_FALSE(get_field(c.line, "id", &value, &failure)) << c.line;
+    EXPECT_EQ(failure.message, c.message);
+    EXPECT_EQ(failure.detail, c.line);
+    EXPECT_FALSE(failure.whole_line);
+  }
 }
 
 TEST(GetContent, TakesTheTrimmedTextBetweenTheTags) {
@@ -55,14 +72,26 @@ TEST(GetContent, TakesTheTrimmedTextBetweenTheTags) {
       {"<k a=\"x>y\">mot</k>", "y\">mot"},  // a ">" inside a value ends the tag
       {"<k>un\tdeux<", "un\tdeux"},
   };
-  for (const auto &c : cases) EXPECT_EQ(get_content(c.first), c.second);
+  for (const auto &c : cases) {
+    std::string content;
+    slu::Failure failure;
+    ASSERT_TRUE(get_content(c.first, &content, &failure)) << c.first;
+    EXPECT_EQ(content, c.second);
+  }
 }
 
-TEST(GetContentDeathTest, MissingBracketsStopWithTheWholeLine) {
-  EXPECT_EXIT(get_content("<k a=\"x\"\n"), testing::ExitedWithCode(1),
-              "^ERREUR : bad format2: <k a=\"x\"\n\n$");
-  EXPECT_EXIT(get_content("<k a=\"x\">mot\n"), testing::ExitedWithCode(1),
-              "^ERREUR : bad format3: <k a=\"x\">mot\n\n$");
+TEST(GetContent, MissingBracketsFailWithTheWholeLine) {
+  const FailureCase cases[] = {
+      {"<k a=\"x\"\n", "bad format2:"},
+      {"<k a=\"x\">mot\n", "bad format3:"},
+  };
+  for (const FailureCase &c : cases) {
+    std::string content;
+    slu::Failure failure;
+    EXPECT_FALSE(get_content(c.line, &content, &failure)) << c.line;
+    EXPECT_EQ(failure.message, c.message);
+    EXPECT_EQ(failure.detail, c.line);
+  }
 }
 
 TEST(RemoveSpace, OnlySpacesBecomeUnderscores) {
@@ -71,20 +100,32 @@ TEST(RemoveSpace, OnlySpacesBecomeUnderscores) {
   EXPECT_EQ(text, "a_b\tc__d");
 }
 
-TEST(ReadLine, LongLinesArriveInChunksOfAtMost7999Bytes) {
+// A stream and a text in memory are cut into the same lines: at each line
+// end, and after at most 7999 bytes; a NUL byte ends the line for the
+// scanners but not for the cut.
+TEST(ReadLine, StreamAndTextArriveInTheSameChunksOfAtMost7999Bytes) {
   std::string input(7999, 'a');
   input += "bc\n";
   input += std::string(7998, 'd') + "\n";  // 7999 bytes with its line end
+  input += std::string("x\0y\n", 4);
   input += "last";
+  const std::vector<std::string> expected = {
+      std::string(7999, 'a'), "bc\n", std::string(7998, 'd') + "\n", "x",
+      "last"};
+
+  char buffer[MAX_LINE];
+  std::vector<std::string> from_stream;
   std::FILE *in = fmemopen(&input[0], input.size(), "r");
   ASSERT_NE(in, nullptr);
-  char buffer[MAX_LINE];
-  std::vector<std::string> lines;
-  while (read_line(in, buffer)) lines.emplace_back(buffer);
+  while (read_line(in, buffer)) from_stream.emplace_back(buffer);
   std::fclose(in);
-  const std::vector<std::string> expected = {
-      std::string(7999, 'a'), "bc\n", std::string(7998, 'd') + "\n", "last"};
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(from_stream, expected);
+
+  std::vector<std::string> from_text;
+  std::size_t pos = 0;
+  while (read_text_line(input, &pos, buffer)) from_text.emplace_back(buffer);
+  EXPECT_EQ(from_text, expected);
+  EXPECT_EQ(pos, input.size());
 }
 
 }  // namespace

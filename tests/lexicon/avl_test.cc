@@ -12,22 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "zeb_liblex.h"
 
 namespace {
 
-// Everything a FILE* receives, through an in-memory stream.
-template <typename Write>
-std::string captured(Write write) {
-  char *buf = nullptr;
-  size_t len = 0;
-  FILE *f = open_memstream(&buf, &len);
-  write(f);
-  std::fclose(f);
-  std::string out(buf, len);
-  std::free(buf);
-  return out;
-}
+using test_support::captured;
 
 // A tree under test: numbers its nodes in order of creation and draws it as
 // key:byte[n] (left, right), "-" for an empty side.

@@ -4,7 +4,6 @@
 // A process has 100 lexicon ids in all; ctest runs every test in a process
 // of its own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_support.h"
 #include "zeb_liblex.h"
 
 namespace {
@@ -20,27 +20,15 @@ namespace {
 // Writes lexicon files into a temporary folder removed at the end.
 class LexiconFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/lexicon_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-  }
-  void TearDown() override {
-    for (const std::string &f : files_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
   std::string file(const std::string &content) {
-    std::string path = dir_ + "/lex" + std::to_string(files_.size()) + ".txt";
-    FILE *f = std::fopen(path.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-    files_.push_back(path);
+    const std::string path = dir_ / ("lex" + std::to_string(count_++) + ".txt");
+    test_support::write_file(path, content);
     return path;
   }
 
  private:
-  std::string dir_;
-  std::vector<std::string> files_;
+  test_support::ScratchDir dir_;
+  int count_ = 0;
 };
 
 // The table, position by position, as key=code.
@@ -54,14 +42,7 @@ std::string table(int id) {
 }
 
 std::string listing(int id, int format) {
-  char *buf = nullptr;
-  size_t len = 0;
-  FILE *f = open_memstream(&buf, &len);
-  print_lexicon_sort_code(id, format, f);
-  std::fclose(f);
-  std::string out(buf, len);
-  std::free(buf);
-  return out;
+  return test_support::captured([&](FILE *f) { print_lexicon_sort_code(id, format, f); });
 }
 
 int code_of(int id, const std::string &word) {
@@ -304,15 +285,7 @@ TEST(Lexicon, DeleteReleasesAndNeverReusesTheId) {
 
 using ::testing::ExitedWithCode;
 
-// The whole of stderr, exactly, as a POSIX extended regular expression.
-std::string exactly(const std::string &text) {
-  std::string re = "^";
-  for (char c : text) {
-    if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re + "$";
-}
+using test_support::exactly;
 
 TEST_F(LexiconFiles, FileErrorsDeathTest) {
   struct Case {

@@ -59,12 +59,11 @@ class MakeModel : public ::testing::Test {
  protected:
   // Compiles text under prefix (relative to the scratch folder).
   void compile(const std::string &prefix, const std::string &text) {
-    const RunResult r = run_program(SLU_COMPILE, {"-prefix", prefix}, dir_.path(), &text);
+    const RunResult r = run_program(SLU_COMPILE, {"-prefix", prefix}, dir_.path(), text);
     ASSERT_EQ(r.status, 0) << r.err;
   }
-  RunResult make_model(const std::vector<std::string> &args,
-                       const std::string &stdout_path = "") {
-    return run_program(SLU_MAKE_MODEL, args, dir_.path(), nullptr, stdout_path);
+  RunResult make_model(const std::vector<std::string> &args) {
+    return run_program(SLU_MAKE_MODEL, args, dir_.path());
   }
   // Builds prefix's models and expects success.
   void build(const std::string &prefix) {
@@ -208,7 +207,7 @@ TEST_P(Messages, ExactTextAndStatus) {
   const MessageCase &c = GetParam();
   ScratchDir dir;
   const std::string text = grammar(section_one("1") + kSectionTwo);
-  ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), &text).status, 0);
+  ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), text).status, 0);
   std::string setup = c.setup;
   if (!setup.empty()) {
     const bool folder = setup[0] == '+';
@@ -237,13 +236,6 @@ TEST_F(MakeModel, DamagedInputIsABadFormat) {
   EXPECT_NE(r.err.find("g_section2.txt"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.substr(r.err.rfind("ERREUR")), "ERREUR : bad format in: g_section2.txt\n");
   EXPECT_FALSE(fs::exists(dir_ / "g_model.fst"));
-}
-
-TEST_F(MakeModel, StdoutThatCantBeWritten) {
-  compile("g", grammar(section_one("1")));
-  const RunResult r = make_model({"-prefix", "g"}, "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ERREUR : can't write in: stdout\n");
 }
 
 TEST_F(MakeModel, ModelThatCantBeWritten) {

@@ -32,6 +32,9 @@ strings() {
   "$SLU_ACTION_STRINGS" -action "${M}_dico_action.txt" \
     -fst "${M}_section1_strings.fst" -dico "${M}_dico_word.txt" -section 1 "$@"
 }
+# The fixture's first action of section 1 alone, an action table for the
+# rows about temporary files and paths, where one action shows the fault.
+first_action() { grep -m1 '^action(1,' "${M}_dico_action.txt"; }
 compile() { "$SLU_COMPILE" "$@"; }
 make_model() { "$SLU_MAKE_MODEL" "$@"; }
 # Every byte value, 0 to 255, n times over.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -11,56 +10,38 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "runner.h"
+#include "test_support.h"
 
 namespace {
 
-using quiro::read_words;
+using test_support::RunResult;
+using test_support::ScratchDir;
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Runs a program with args and input on stdin in a scratch folder.
+RunResult run(const std::string &program, const std::vector<std::string> &args,
+              const std::string &input) {
+  ScratchDir dir;
+  return test_support::run_program(program, args, dir.path().string(), input);
 }
 
-std::string shell_quote(const std::string &text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
+// The words read_words finds in text, or its failure message and detail.
+struct Read {
+  std::vector<std::string> words;
+  std::string failure;
 };
 
-// Runs a program with args and input on stdin; collects status and output.
-RunResult run(const std::string &program, const std::vector<std::string> &args,
-        const std::string &input) {
-  // A folder of this test process's own: ctest runs tests side by side.
-  mkdir(SCRATCH_DIR, 0755);
-  const std::string dir = SCRATCH_DIR "/" + std::to_string(getpid());
-  mkdir(dir.c_str(), 0755);
-  std::ofstream(dir + "/in", std::ios::binary) << input;
-  std::string cmd = shell_quote(program);
-  for (const std::string &a : args) cmd += " " + shell_quote(a);
-  cmd += " < " + dir + "/in > " + dir + "/out 2> " + dir + "/err";
-  const int status = std::system(cmd.c_str());
-  return {WEXITSTATUS(status), read_file(dir + "/out"), read_file(dir + "/err")};
-}
-
-std::vector<std::string> words_of(const std::string &text) {
-  std::FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-  std::vector<std::string> words;
-  read_words(f, words);
-  std::fclose(f);
-  return words;
+Read read_text(const std::string &text) {
+  Read read;
+  slu::Failure failure;
+  // fmemopen refuses an empty buffer: an empty input is an empty file.
+  std::FILE *in = text.empty() ? std::tmpfile()
+                               : fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+  if (!quiro::read_words(in, &read.words, &failure)) {
+    read.failure = failure.message + "|" + failure.detail;
+  }
+  std::fclose(in);
+  return read;
 }
 
 // A text of n words "w0 w1 ..." over lines of ten words.
@@ -71,22 +52,33 @@ std::string many_words(int n) {
 }
 
 TEST(ReadWords, SplitsEveryLineAtBlanksTabsAndLineEnds) {
-  EXPECT_EQ(words_of("a b\n\nc\n"), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(words_of(" \t\r\n"), std::vector<std::string>{});
-  EXPECT_EQ(words_of("x\ty\r\n  z"), (std::vector<std::string>{"x", "y", "z"}));
-  EXPECT_EQ(words_of(""), std::vector<std::string>{});
-}
-
-TEST(ReadWords, LineLongerThanTheBufferIsReadInParts) {
-  // 79,999 bytes fill the first part, so the word across it becomes two.
-  const std::string first(79998, 'a');
-  EXPECT_EQ(words_of(first + "bc\n"), (std::vector<std::string>{first + "b", "c"}));
+  // 79,999 bytes fill the first part of a long line, so the word across the
+  // end of that part becomes two.
+  const std::string long_word(79998, 'a');
+  const struct {
+    std::string input;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a b\n\nc\n", {"a", "b", "c"}},
+      {" \t\r\n", {}},
+      {"x\ty\r\n  z", {"x", "y", "z"}},
+      {"", {}},
+      {long_word + "bc\n", {long_word + "b", "c"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 20));
+    const Read read = read_text(c.input);
+    EXPECT_EQ(read.failure, "");
+    EXPECT_EQ(read.words, c.words);
+  }
 }
 
 TEST(ReadWords, HoldsAtMostMaxFieldMinusOneWords) {
-  EXPECT_EQ(words_of(many_words(quiro::MAX_FIELD - 1)).size(), 59999u);
-  EXPECT_EXIT(words_of(many_words(quiro::MAX_FIELD)), testing::ExitedWithCode(1),
-              "^ERREUR : cste MAX_FIELD too small \n$");
+  const Read full = read_text(many_words(quiro::MAX_FIELD - 1));
+  EXPECT_EQ(full.failure, "");
+  EXPECT_EQ(full.words.size(), 59999u);
+  const Read over = read_text(many_words(quiro::MAX_FIELD));
+  EXPECT_EQ(over.failure, "cste MAX_FIELD too small|");
 }
 
 // ---- Whole runs with the test engine.
@@ -168,8 +160,28 @@ TEST(RunnerProgram, WordCapacity) {
   EXPECT_EQ(over.err, "ERREUR : cste MAX_FIELD too small \n");
 }
 
-// quiro_slu exports every lexicon operation and global, and nothing of its
-// own (main included).
+// The names and nm types of the symbols that `nm_args` lists, without
+// symbol versions.
+std::vector<std::pair<std::string, std::string>> symbols(
+    const std::vector<std::string> &nm_args) {
+  ScratchDir dir;
+  const RunResult nm = test_support::run_program("nm", nm_args, dir.path().string());
+  EXPECT_EQ(nm.status, 0) << nm.err;
+  std::vector<std::pair<std::string, std::string>> found;
+  std::istringstream lines(nm.out);
+  for (std::string line; std::getline(lines, line);) {
+    // POSIX format: name, type, value, size; an archive member's header
+    // line has the name only.
+    std::istringstream fields(line);
+    std::string name, type;
+    if (fields >> name >> type) found.emplace_back(name.substr(0, name.find('@')), type);
+  }
+  return found;
+}
+
+// quiro_slu exports every lexicon operation and global (the symbols of the
+// list, which are every C symbol the lexicon library defines), and nothing
+// of its own (main included).
 TEST(RunnerProgram, ExportsExactlyTheLexiconLibrary) {
   std::set<std::string> wanted;
   std::ifstream list(EXPORT_LIST);
@@ -179,17 +191,21 @@ TEST(RunnerProgram, ExportsExactlyTheLexiconLibrary) {
     std::smatch m;
     if (std::regex_match(line, m, symbol_line)) wanted.insert(m[1]);
   }
-  ASSERT_EQ(wanted.size(), 42u);
+
+  // The library's own definitions: C names, neither weak (C++ template
+  // code) nor mangled, nor reserved to the implementation (what a
+  // sanitizer adds, such as __odr_asan.<name>).
+  std::set<std::string> defined;
+  for (const auto &[name, type] :
+       symbols({"--defined-only", "--extern-only", "-P", LEXICON_LIBRARY})) {
+    const bool weak = type == "W" || type == "V" || type == "w" || type == "v";
+    if (!weak && name.rfind("_Z", 0) != 0 && name.rfind("__", 0) != 0) defined.insert(name);
+  }
+  EXPECT_EQ(wanted, defined);
 
   for (const char *program : {REAL_RUNNER, TEST_RUNNER}) {
-    const std::string cmd = std::string("nm -D --defined-only ") + program +
-                            " | awk '{print $(NF-1), $NF}' > " SCRATCH_DIR "/nm";
-    mkdir(SCRATCH_DIR, 0755);
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::set<std::string> exported;
-    std::istringstream symbols(read_file(SCRATCH_DIR "/nm"));
-    for (std::string type, name; symbols >> type >> name;) {
-      name = name.substr(0, name.find('@'));
+    for (const auto &[name, type] : symbols({"-D", "--defined-only", "-P", program})) {
       exported.insert(name);
       // Besides the list, only what the linker adds on its own: the C
       // library's streams, weak C++ template code that the engine library

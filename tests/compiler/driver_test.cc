@@ -1,0 +1,99 @@
+// The compile as a library call: from a stream or from memory, and again
+// after a failure.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "slu_compile.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kGrammar[] =
+    "<section id=\"1\" action_start=\"ouvrir\" start=\"bonjour\" "
+    "action_end=\"fermer\" end=\"au revoir\">\n"
+    "<sequence ordre=\"variable\">\n"
+    "<keyword action=\"nom\">je suis</keyword>\n"
+    "<keyword action=\"#end\">merci</keyword>\n"
+    "</sequence>\n"
+    "<section id=\"2\" action_start=\"s2\" start=\"deux\" "
+    "action_end=\"e2\" end=\"stop\">\n"
+    "<sequence ordre=\"strict\" repetition=\"oui\">\n"
+    "<keyword action=\"x\">un deux trois</keyword>";  // no final line end
+
+class CompileGrammar : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+
+  // Every file of the folder `name` under dir_: its name without the
+  // folder, and its content.
+  std::map<std::string, std::string> files(const std::string &name) const {
+    std::map<std::string, std::string> result;
+    for (const auto &entry : fs::directory_iterator(dir_ / name)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      result[entry.path().filename().string()] = content.str();
+    }
+    return result;
+  }
+  std::string prefix(const std::string &name) const {
+    fs::create_directories(dir_ / name);
+    return (dir_ / name / "g").string();
+  }
+
+  TempFolder folder_;
+  const fs::path dir_ = folder_.path();
+  slu::Failure failure_;
+};
+
+TEST_F(CompileGrammar, StreamAndTextGiveTheSameFiles) {
+  std::string grammar = kGrammar;
+  std::FILE *in = fmemopen(&grammar[0], grammar.size(), "r");
+  ASSERT_NE(in, nullptr);
+  ASSERT_TRUE(compile_grammar(in, prefix("stream"), &failure_));
+  std::fclose(in);
+  ASSERT_TRUE(compile_grammar_text(kGrammar, prefix("text"), &failure_));
+  EXPECT_EQ(files("text"), files("stream"));
+  EXPECT_EQ(files("text").size(), 9u);
+}
+
+TEST_F(CompileGrammar, AFailureLeavesNothingBehindForTheNextCompile) {
+  // Fails in the middle of the second section, its dictionaries and
+  // counters well advanced and its files open.
+  const std::string broken = std::string(kGrammar) + "\n<sequence ordre=\"x\">\n";
+  EXPECT_FALSE(compile_grammar_text(broken, prefix("again"), &failure_));
+  EXPECT_EQ(failure_.message, "wrong value for attribut ordre:");
+  EXPECT_EQ(failure_.detail, "<sequence ordre=\"x\">\n");
+  // What was written before the failure is in the files, flushed.
+  EXPECT_NE(files("again").at("g_section2.txt").find("\tun\t"), std::string::npos);
+
+  ASSERT_TRUE(compile_grammar_text(kGrammar, prefix("again"), &failure_));
+  ASSERT_TRUE(compile_grammar_text(kGrammar, prefix("fresh"), &failure_));
+  EXPECT_EQ(files("again"), files("fresh"));
+}
+
+TEST_F(CompileGrammar, AnEmptyTextIsAnEmptyGrammar) {
+  ASSERT_TRUE(compile_grammar_text("", prefix("empty"), &failure_));
+  EXPECT_EQ(files("empty").at("g_section0.txt"), "0\n");
+  EXPECT_EQ(files("empty").at("g_dico_word.txt"), "<epsilon> 0\n<joker> 1\n");
+}
+
+TEST_F(CompileGrammar, AnUnreadableStreamFailsWithItsName) {
+  std::FILE *in = std::fopen(dir_.c_str(), "r");  // a folder: reads fail
+  ASSERT_NE(in, nullptr);
+  EXPECT_FALSE(compile_grammar(in, prefix("folder"), &failure_, "grammar.xml"));
+  std::fclose(in);
+  EXPECT_EQ(failure_.message, "can't read:");
+  EXPECT_EQ(failure_.detail, "grammar.xml");
+  EXPECT_EQ(files("folder").count("g_clean_tail.txt"), 0u);
+}
+
+}  // namespace
