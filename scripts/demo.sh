@@ -35,7 +35,7 @@ for grammar in "$root"/examples/*.xml; do
   [ -e "${p}_dico_word.txt" ] || "$build/compiler/slu_compile" -prefix "$p" < "$grammar"
   echo
   echo "== slu_make_model -prefix $p"
-  "$root/scripts/slu_make_model" -prefix "$p"
+  "$build/model/slu_make_model" -prefix "$p"
 
   utterances=$root/examples/$name.utterances
   if [ -f "$utterances" ]; then

@@ -2,8 +2,8 @@
 # Prints one example phrase for every action of every section of the demo
 # grammars: slu_action_strings on each <prefix>_section<id>_strings.fst found
 # in <build>/demo/ (a prefix is recognised by its <prefix>_dico_action.txt).
-# The _strings models are written by scripts/slu_make_model, which make demo
-# runs first.
+# The _strings models are written by slu_make_model, which make demo runs
+# first.
 #
 # Usage: scripts/demo_phrases.sh <build folder>
 set -euo pipefail

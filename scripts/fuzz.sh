@@ -26,7 +26,7 @@ if ! grep -qs '^SLU_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
     -DSLU_FUZZ=ON > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 fi
 build_targets=("${targets[@]}")
-[[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]] && build_targets+=(slu_compile)
+[[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]] && build_targets+=(slu_compile slu_make_model)
 cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}"
 
 # The example model of runner_engine_fuzzer.
@@ -35,7 +35,7 @@ if [[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]]; then
   mkdir -p "$model"
   ASAN_OPTIONS=detect_leaks=0 "$build/compiler/slu_compile" -prefix "$model/coffee_shop" \
     < "$root/examples/coffee_shop.xml"
-  "$root/scripts/slu_make_model" -prefix "$model/coffee_shop" > /dev/null
+  ASAN_OPTIONS=detect_leaks=0 "$build/model/slu_make_model" -prefix "$model/coffee_shop" > /dev/null
 fi
 
 mkdir -p "$build/findings"

@@ -18,7 +18,7 @@ command -v valgrind > /dev/null || { echo "memcheck: valgrind is not installed" 
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$jobs" --target slu_compile quiro_slu quiro_slu_engine \
+cmake --build "$build" -j "$jobs" --target slu_compile slu_make_model quiro_slu quiro_slu_engine \
   runner_tests quiro_slu_testrunner
 
 work=$build/memcheck
@@ -30,11 +30,12 @@ valgrind_options=(--tool=memcheck --error-exitcode=99 --track-origins=yes
   --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite
   --log-file="$logs/%q{MEMCHECK_NAME}.%p.%n.log")
 
-# A build folder as run_utterances.sh sees it: the real compiler, and a
-# quiro_slu that runs the real one under memcheck.
+# A build folder as run_utterances.sh sees it: the real compiler and model
+# builder, and a quiro_slu that runs the real one under memcheck.
 shadow=$work/build
-mkdir -p "$shadow/compiler" "$shadow/runner"
+mkdir -p "$shadow/compiler" "$shadow/model" "$shadow/runner"
 ln -s "$build/compiler/slu_compile" "$shadow/compiler/slu_compile"
+ln -s "$build/model/slu_make_model" "$shadow/model/slu_make_model"
 {
   echo '#!/usr/bin/env bash'
   printf 'MEMCHECK_NAME=quiro_slu exec valgrind'

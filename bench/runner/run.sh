@@ -16,10 +16,11 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-200}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/timing.sh"
 work=$build/bench/runner/run
 runner=$build/runner/quiro_slu
 floor=$build/bench/runner/model_read_floor
-for p in "$runner" "$floor" "$build/compiler/slu_compile"; do
+for p in "$runner" "$floor" "$build/compiler/slu_compile" "$build/model/slu_make_model"; do
   [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
 done
 mkdir -p "$work"
@@ -27,17 +28,11 @@ mkdir -p "$work"
 # Builds prefix $2 from grammar file $1.
 build_model() {
   "$build/compiler/slu_compile" -prefix "$2" < "$1"
-  "$root/scripts/slu_make_model" -prefix "$2" > /dev/null
+  "$build/model/slu_make_model" -prefix "$2" > /dev/null
 }
 
 # Milliseconds per run of the command "$@" (its stdin from $input).
-per_run() {
-  local start end i
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" < "$input" > /dev/null 2>&1; done
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) -v n="$runs" 'BEGIN { printf "%.3f", ns / n / 1e6 }'
-}
+per_run() { ms_per_run "$runs" "$input" "$@"; }
 
 tools_pipeline() {
   fstcompile --isymbols="$prefix"_dico_word.txt --acceptor "$acceptor" |

@@ -274,9 +274,9 @@ TEST_F(EndToEnd, HelpPrintsTheUsage) {
                        "-dico <dico>\n-section <section>\n");
 }
 
-#ifdef SLU_COMPILE
-// The same grammar written in the markup and compiled by slu_compile; the
-// strings models are made from the compiler's own files.
+#if defined(SLU_COMPILE) && defined(SLU_MAKE_MODEL)
+// The same grammar written in the markup, compiled by slu_compile, with the
+// strings models that slu_make_model builds from the compiler's files.
 TEST(CompiledGrammar, PhrasesOfEverySection) {
   ScratchDir dir;
   const std::string grammar = dir / "grammar.xml";
@@ -306,26 +306,13 @@ TEST(CompiledGrammar, PhrasesOfEverySection) {
                             .c_str()),
             0);
 
-  const std::string bin = std::string(FST_BIN_DIR) + "/";
+  const RunResult built = run_program(SLU_MAKE_MODEL, {"-prefix", prefix}, dir.path().string());
+  ASSERT_EQ(built.status, 0) << built.err;
+
   std::string phrases;
   for (int section : {1, 2}) {
-    // Every action code whose text is not "action(<section>," goes to 0.
-    std::istringstream table(read_file(prefix + "_dico_action.txt"));
-    std::string line, pairs;
-    const std::string own = "action(" + std::to_string(section) + ",";
-    for (int n = 0; std::getline(table, line); ++n) {
-      if (n < 2 || line.rfind(own, 0) == 0) continue;
-      pairs += line.substr(line.rfind(' ') + 1) + " 0\n";
-    }
     const std::string id = std::to_string(section);
-    write_file(dir / "pairs.txt", pairs);
     const std::string model = prefix + "_section" + id + "_strings.fst";
-    const std::string command =
-        bin + "fstcompile --isymbols=" + prefix + "_dico_word.txt " + prefix +
-        "_section" + id + ".txt | " + bin + "fstrelabel --relabel_opairs=" +
-        (dir / "pairs.txt") + " > " + model;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
     ScratchDir work;
     RunResult r = run_program(
         SLU_ACTION_STRINGS,
@@ -342,6 +329,6 @@ TEST(CompiledGrammar, PhrasesOfEverySection) {
                 "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tun deux trois\n"
                 "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tun deux trois\n");
 }
-#endif  // SLU_COMPILE
+#endif  // SLU_COMPILE && SLU_MAKE_MODEL
 
 }  // namespace

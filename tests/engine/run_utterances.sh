@@ -12,13 +12,12 @@
 # also equal it.
 set -euo pipefail
 build=$1 grammar=$2 utterances=$3 scratch=$4 transcript=${5:-}
-root=$(cd "$(dirname "$0")/../.." && pwd)
 name=$(basename "${grammar%.xml}")
 prefix=$scratch/$name
 
 rm -rf "$scratch" && mkdir -p "$scratch"
 "$build/compiler/slu_compile" -prefix "$prefix" < "$grammar"
-"$root/scripts/slu_make_model" -prefix "$prefix" > /dev/null
+"$build/model/slu_make_model" -prefix "$prefix" > /dev/null
 
 failures=0
 count=0

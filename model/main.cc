@@ -1,0 +1,27 @@
+// slu_make_model: builds the understanding model, the cleaning transducer
+// and the sections' strings models from the files that slu_compile wrote
+// under the prefix given with "-prefix".
+#include <cstdio>
+#include <string>
+
+#include "failure.h"
+#include "make_model.h"
+
+int main(int argc, char **argv) {
+  slu::Failure failure;
+  slu::MakeModelCommand command;
+  std::string prefix;
+  if (!slu::read_make_model_command_line(argc, argv, &command, &prefix, &failure))
+    slu::report_failure(failure);
+  if (command == slu::MakeModelCommand::kHelp) {
+    slu::print_make_model_usage(stderr, argv[0]);
+    return 0;
+  }
+  slu::WrittenModels written;
+  if (!slu::make_models(prefix, &written, &failure)) slu::report_failure(failure);
+  std::printf("wrote %s %s and %zu section string model(s)\n", written.model.c_str(),
+              written.clean.c_str(), written.strings.size());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    slu::report_failure({"can't write in:", "stdout"});
+  return 0;
+}

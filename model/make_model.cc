@@ -1,0 +1,177 @@
+#include "make_model.h"
+
+#include <string_view>
+#include <utility>
+
+#include <fst/arcsort.h>
+#include <fst/concat.h>
+
+#include "compiler_files.h"
+#include "model_parts.h"
+
+namespace slu {
+
+namespace {
+
+using fst::StdVectorFst;
+
+// Reads and compiles the transducer at name.
+bool read_text_fst(const std::string &name, const fst::SymbolTable *ilabels,
+                   const fst::SymbolTable *olabels, StdVectorFst *result, Failure *failure) {
+  std::string text;
+  return read_whole_file(name, &text, failure) &&
+         compile_text_fst(text, name, ilabels, olabels, result, failure);
+}
+
+bool write_fst(const StdVectorFst &model, const std::string &name, Failure *failure) {
+  if (model.Write(name)) return true;
+  return failed(failure, "can't write in:", name);
+}
+
+}  // namespace
+
+bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCommand *command,
+                                  std::string *prefix, Failure *failure) {
+  *command = MakeModelCommand::kBuild;
+  bool have_prefix = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "-prefix") {
+      if (i + 1 == argc) {
+        return failed(failure, "must have a value after argument;", "-prefix");
+      }
+      *prefix = argv[++i];
+      have_prefix = true;
+    } else if (argument == "-h") {
+      *command = MakeModelCommand::kHelp;
+      return true;
+    } else {
+      return failed(failure, "unknown option:", argv[i]);
+    }
+  }
+  if (!have_prefix) {
+    return failed(failure, "bad syntax, check '-h'", "");
+  }
+  return true;
+}
+
+void print_make_model_usage(std::FILE *out, const char *program) {
+  std::fprintf(out, "Syntax: %s [-h] -prefix <string>\n", program);
+}
+
+bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
+                           Failure *failure) {
+  grammar->prefix = prefix;
+  const std::string words_name = prefix + kWordTableSuffix;
+  const std::string actions_name = prefix + kActionTableSuffix;
+  const std::string entry_name = prefix + kEntrySuffix;
+  const std::string clean_name = prefix + kCleanSuffix;
+  const std::string joker_name = prefix + kJokerSuffix;
+  // Every file that any grammar has, each checked before any is parsed.
+  std::string words, entry, clean, joker;
+  if (!read_whole_file(words_name, &words, failure) ||
+      !read_action_table(actions_name.c_str(), &grammar->actions, failure) ||
+      !read_whole_file(entry_name, &entry, failure) ||
+      !read_whole_file(clean_name, &clean, failure) ||
+      !read_whole_file(joker_name, &joker, failure))
+    return false;
+
+  grammar->words = parse_symbol_table(words, words_name, failure);
+  const fst::SymbolTable *table = grammar->words.get();
+  if (!table || !compile_text_fst(entry, entry_name, table, nullptr, &grammar->entry, failure) ||
+      !compile_text_fst(clean, clean_name, table, table, &grammar->clean, failure) ||
+      !compile_text_fst(joker, joker_name, table, nullptr, &grammar->joker, failure))
+    return false;
+
+  SectionActions sections = section_actions(grammar->actions);
+  grammar->section_of_code = std::move(sections.section_of_code);
+  std::vector<SectionFiles> files;
+  if (!find_section_files(prefix, sections.numbers, &files, failure)) return false;
+  grammar->sections.clear();
+  for (const SectionFiles &file : files) {
+    CompiledGrammar::Section section;
+    section.number = file.number;
+    section.id_text = file.id_text;
+    if (!read_text_fst(file.transducer, table, nullptr, &section.transducer, failure) ||
+        !read_text_fst(file.exit, table, nullptr, &section.exit, failure))
+      return false;
+    grammar->sections.push_back(std::move(section));
+  }
+  return true;
+}
+
+bool model_segments(const CompiledGrammar &grammar, std::vector<StdVectorFst> *segments,
+                    Failure *failure) {
+  segments->clear();
+  std::map<int, StdVectorFst> entries;
+  if (!entry_paths(grammar.entry, grammar.section_of_code, &entries)) {
+    return failed(failure, "bad format in:", grammar.prefix + kEntrySuffix);
+  }
+  for (const CompiledGrammar::Section &section : grammar.sections) {
+    const auto entry = entries.find(section.number);
+    if (entry != entries.end()) segments->push_back(entry->second);
+
+    StdVectorFst exit = section.exit;
+    if (exit.Start() != fst::kNoStateId && exit.NumArcs(exit.Start()) > 0) {
+      move_action_to_first_arc(&exit);
+      segments->push_back(std::move(exit));
+    }
+
+    if (section.transducer.Start() == fst::kNoStateId) continue;
+    StdVectorFst walk = section.transducer;
+    add_sequence_stop_costs(&walk);
+    if (entry != entries.end()) {
+      StdVectorFst start_then_walk = entry->second;
+      fst::Concat(&start_then_walk, walk);
+      segments->push_back(std::move(start_then_walk));
+    }
+    StdVectorFst keywords;
+    if (keyword_entries(walk, &keywords)) segments->push_back(std::move(keywords));
+  }
+  StdVectorFst joker = grammar.joker;
+  mark_absorbed(&joker);
+  segments->push_back(std::move(joker));
+  segments->push_back(filler_words(*grammar.words));
+  return true;
+}
+
+bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure) {
+  const std::string &prefix = grammar.prefix;
+  std::vector<StdVectorFst> segments;
+  if (!model_segments(grammar, &segments, failure)) return false;
+  written->model = prefix + "_model.fst";
+  written->clean = prefix + "_clean.fst";
+  written->strings.clear();
+
+  // Everything is built before the first file is written.
+  const StdVectorFst model = understanding_model(segments, nonempty_filter(*grammar.words));
+  if (model.Properties(fst::kError, false)) {
+    return failed(failure, "can't build:", written->model);
+  }
+  StdVectorFst clean = grammar.clean;
+  fst::ArcSort(&clean, fst::ILabelCompare<fst::StdArc>());
+  std::vector<StdVectorFst> strings;
+  std::vector<std::string> strings_names;
+  for (const CompiledGrammar::Section &section : grammar.sections) {
+    if (section.transducer.Start() == fst::kNoStateId) continue;
+    strings.push_back(section.transducer);
+    keep_section_actions(&strings.back(), foreign_actions(grammar.actions, section.number));
+    strings_names.push_back(prefix + kSectionInfix + section.id_text + "_strings.fst");
+  }
+
+  if (!write_fst(model, written->model, failure) || !write_fst(clean, written->clean, failure))
+    return false;
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    if (!write_fst(strings[i], strings_names[i], failure)) return false;
+    written->strings.push_back(strings_names[i]);
+  }
+  return true;
+}
+
+bool make_models(const std::string &prefix, WrittenModels *written, Failure *failure) {
+  CompiledGrammar grammar;
+  return read_compiled_grammar(prefix, &grammar, failure) &&
+         write_models(grammar, written, failure);
+}
+
+}  // namespace slu

@@ -1,0 +1,249 @@
+// slu_make_model run as a program on what slu_compile writes: its messages
+// and statuses, the files it reads and writes, files left by an earlier
+// compile under the same prefix, and prefixes of every shape.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fst/equal.h>
+#include <fst/vector-fst.h>
+#include <gtest/gtest.h>
+
+#include "model_test_support.h"
+
+namespace {
+
+using model_test::read_file;
+using model_test::run_program;
+using model_test::RunResult;
+using model_test::ScratchDir;
+using model_test::write_file;
+namespace fs = std::filesystem;
+
+const char kSectionOne[] =
+    "<section id=\"ID\" action_start=\"ouvrir\" start=\"bonjour\" action_end=\"fermer\" "
+    "end=\"au revoir\">\n"
+    "<sequence ordre=\"strict\" action=\"accueil\">\n"
+    "<keyword action=\"nom\">je suis</keyword>\n"
+    "<keyword action=\"#end\">merci</keyword>\n"
+    "</sequence>\n"
+    "<sequence ordre=\"variable\">\n"
+    "<keyword action=\"couleur\">rouge</keyword>\n"
+    "<keyword action=\"#end\">fini</keyword>\n"
+    "</sequence>\n"
+    "</section>\n";
+const char kSectionTwo[] =
+    "<section id=\"2\" action_start=\"s2\" start=\"deux\" action_end=\"e2\" end=\"stop\">\n"
+    "<sequence ordre=\"strict\" repetition=\"oui\">\n"
+    "<keyword action=\"x\">un deux trois</keyword>\n"
+    "<keyword action=\"#end\">thanks</keyword>\n"
+    "</sequence>\n"
+    "</section>\n";
+// A section without any sequence: no section transducer, no strings model.
+const char kSectionThree[] =
+    "<section id=\"3\" action_start=\"s3\" start=\"trois\" action_end=\"e3\" end=\"fin\">\n";
+
+// The first section with its id written as id.
+std::string section_one(const std::string &id) {
+  std::string text = kSectionOne;
+  return text.replace(text.find("ID"), 2, id);
+}
+
+std::string grammar(const std::string &body) { return "<grammar>\n" + body + "</grammar>\n"; }
+
+std::unique_ptr<fst::StdVectorFst> read_model(const std::string &path) {
+  return std::unique_ptr<fst::StdVectorFst>(fst::StdVectorFst::Read(path));
+}
+
+class MakeModel : public ::testing::Test {
+ protected:
+  // Compiles text under prefix (relative to the scratch folder).
+  void compile(const std::string &prefix, const std::string &text) {
+    const RunResult r = run_program(SLU_COMPILE, {"-prefix", prefix}, dir_.path(), text);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  RunResult make_model(const std::vector<std::string> &args) {
+    return run_program(SLU_MAKE_MODEL, args, dir_.path());
+  }
+  // Builds prefix's models and expects success.
+  void build(const std::string &prefix) {
+    const RunResult r = make_model({"-prefix", prefix});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.err, "");
+  }
+  // Whether prefix a's file suffix holds the same transducer as prefix b's.
+  void expect_same_fst(const std::string &a, const std::string &b, const std::string &suffix) {
+    const auto fst_a = read_model(dir_ / (a + suffix));
+    const auto fst_b = read_model(dir_ / (b + suffix));
+    ASSERT_TRUE(fst_a && fst_b) << suffix;
+    EXPECT_TRUE(fst::Equal(*fst_a, *fst_b)) << a << " and " << b << ": " << suffix;
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(MakeModel, WritesTheModelsOfEverySection) {
+  compile("g", grammar(section_one("1") + kSectionTwo + kSectionThree));
+  const RunResult r = make_model({"-prefix", "g"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "wrote g_model.fst g_clean.fst and 2 section string model(s)\n");
+  for (const char *file : {"g_model.fst", "g_clean.fst", "g_section1_strings.fst",
+                           "g_section2_strings.fst"}) {
+    const auto model = read_model(dir_ / file);
+    ASSERT_TRUE(model) << file;
+    EXPECT_GT(model->NumStates(), 0) << file;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "g_section3_strings.fst"));
+  // The compiler's files are all that was there before, plus the four models.
+  int files = 0;
+  for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 11 + 4);
+}
+
+// Compiling a two-section grammar and then a one-section grammar under the
+// same prefix leaves the second section's files; they must not enter the
+// model.
+TEST_F(MakeModel, FilesOfAnEarlierCompileStayOut) {
+  compile("p", grammar(section_one("1") + kSectionTwo));
+  compile("p", grammar(section_one("1")));
+  compile("fresh", grammar(section_one("1")));
+  ASSERT_TRUE(fs::exists(dir_ / "p_section2.txt"));
+  build("p");
+  build("fresh");
+  for (const char *suffix : {"_model.fst", "_clean.fst", "_section1_strings.fst"})
+    expect_same_fst("p", "fresh", suffix);
+  EXPECT_FALSE(fs::exists(dir_ / "p_section2_strings.fst"));
+}
+
+// The id text names the section file; every text that reads as 1 gives the
+// model of id "1".
+TEST_F(MakeModel, IdTextsThatReadAsTheNumber) {
+  compile("plain", grammar(section_one("1") + kSectionTwo));
+  build("plain");
+  for (const std::string id : {"01", "1_exit_", "01_exit", "1_strings", " 1", "+1", "1x"}) {
+    SCOPED_TRACE(id);
+    compile("id", grammar(section_one(id) + kSectionTwo));
+    build("id");
+    expect_same_fst("id", "plain", "_model.fst");
+    EXPECT_TRUE(fs::exists(dir_ / ("id_section" + id + "_strings.fst")));
+    for (const auto &entry : fs::directory_iterator(dir_.path())) {
+      if (entry.path().filename().string().rfind("id_", 0) == 0) fs::remove(entry.path());
+    }
+  }
+}
+
+TEST_F(MakeModel, AStaleFileBesideAFreshOneStops) {
+  compile("p", grammar(section_one("1") + kSectionTwo));
+  compile("p", grammar(section_one("01") + kSectionTwo));
+  const RunResult r = make_model({"-prefix", "p"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ERREUR : several section files for section 1: p_section01.txt p_section1.txt\n");
+  EXPECT_FALSE(fs::exists(dir_ / "p_model.fst"));
+}
+
+TEST_F(MakeModel, AnyPrefixWorks) {
+  compile("plain", grammar(section_one("1") + kSectionTwo));
+  build("plain");
+  const std::string prefixes[] = {
+      "a b", "it's \"q\"", "v=2", "-lead", "-h", "new\nline", "sub/dir/p", "trail/",
+      "$(touch pwned);*?[x]`touch pwned`",
+  };
+  for (const std::string &prefix : prefixes) {
+    SCOPED_TRACE(prefix);
+    const fs::path folder = fs::path(dir_ / prefix).parent_path();
+    fs::create_directories(folder);
+    compile(prefix, grammar(section_one("1") + kSectionTwo));
+    build(prefix);
+    expect_same_fst(prefix, "plain", "_model.fst");
+    expect_same_fst(prefix, "plain", "_section2_strings.fst");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+// The messages and statuses, each run in a folder with the compiled
+// two-section grammar "g".
+struct MessageCase {
+  const char *name;
+  std::vector<std::string> args;
+  const char *setup;  // what is removed or replaced by a folder first
+  int status;
+  std::string err;  // "PROGRAM" stands for the program's path
+};
+
+const MessageCase kMessageCases[] = {
+    {"help", {"-h"}, "", 0, "Syntax: PROGRAM [-h] -prefix <string>\n"},
+    {"help_after_the_prefix", {"-prefix", "g", "-h"}, "", 0,
+     "Syntax: PROGRAM [-h] -prefix <string>\n"},
+    {"no_argument", {}, "", 1, "ERREUR : bad syntax, check '-h' \n"},
+    {"prefix_without_value", {"-prefix"}, "", 1,
+     "ERREUR : must have a value after argument; -prefix\n"},
+    {"unknown_option_before_help", {"-x", "-h"}, "", 1, "ERREUR : unknown option: -x\n"},
+    {"prefix_under_a_missing_folder", {"-prefix", "missing/g"}, "", 1,
+     "ERREUR : can't open: missing/g_dico_word.txt\n"},
+    {"word_table_missing", {"-prefix", "g"}, "g_dico_word.txt", 1,
+     "ERREUR : can't open: g_dico_word.txt\n"},
+    {"action_table_a_folder", {"-prefix", "g"}, "+g_dico_action.txt", 1,
+     "ERREUR : can't open: g_dico_action.txt\n"},
+    {"entry_missing", {"-prefix", "g"}, "g_section0.txt", 1,
+     "ERREUR : can't open: g_section0.txt\n"},
+    {"cleaning_missing", {"-prefix", "g"}, "g_clean_tail.txt", 1,
+     "ERREUR : can't open: g_clean_tail.txt\n"},
+    {"joker_missing", {"-prefix", "g"}, "g_glouton.txt", 1, "ERREUR : can't open: g_glouton.txt\n"},
+    {"section_missing", {"-prefix", "g"}, "g_section2.txt", 1,
+     "ERREUR : can't open: g_section2.txt\n"},
+    {"section_a_folder", {"-prefix", "g"}, "+g_section2.txt", 1,
+     "ERREUR : can't open: g_section2.txt\n"},
+    {"exit_missing", {"-prefix", "g"}, "g_section1_exit.txt", 1,
+     "ERREUR : can't open: g_section1_exit.txt\n"},
+};
+
+void PrintTo(const MessageCase &c, std::ostream *out) { *out << c.name; }
+
+class Messages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(Messages, ExactTextAndStatus) {
+  const MessageCase &c = GetParam();
+  ScratchDir dir;
+  const std::string text = grammar(section_one("1") + kSectionTwo);
+  ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), text).status, 0);
+  std::string setup = c.setup;
+  if (!setup.empty()) {
+    const bool folder = setup[0] == '+';
+    if (folder) setup.erase(0, 1);
+    fs::remove(dir / setup);
+    if (folder) fs::create_directory(dir / setup);
+  }
+  const RunResult r = run_program(SLU_MAKE_MODEL, c.args, dir.path());
+  std::string err = c.err;
+  if (err.find("PROGRAM") != std::string::npos) err.replace(err.find("PROGRAM"), 7, SLU_MAKE_MODEL);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(dir / "g_model.fst"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Messages, ::testing::ValuesIn(kMessageCases),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(MakeModel, DamagedInputIsABadFormat) {
+  compile("g", grammar(section_one("1") + kSectionTwo));
+  write_file(dir_ / "g_section2.txt", read_file(dir_ / "g_section2.txt") + "garbage\n");
+  const RunResult r = make_model({"-prefix", "g"});
+  EXPECT_EQ(r.status, 1);
+  // OpenFst's complaint with the line, then the builder's message.
+  EXPECT_NE(r.err.find("g_section2.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.rfind("ERREUR")), "ERREUR : bad format in: g_section2.txt\n");
+  EXPECT_FALSE(fs::exists(dir_ / "g_model.fst"));
+}
+
+TEST_F(MakeModel, ModelThatCantBeWritten) {
+  compile("g", grammar(section_one("1")));
+  fs::create_directory(dir_ / "g_model.fst");
+  const RunResult r = make_model({"-prefix", "g"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(r.err.rfind("ERREUR")), "ERREUR : can't write in: g_model.fst\n");
+}
+
+}  // namespace
