@@ -1,6 +1,7 @@
 // Command line and the run from the first input line to the last file.
 #include <cstring>
 
+#include "grammar_files.h"
 #include "slu_compile.h"
 
 bool parse_command_line(int argc, char **argv, CommandLine *command_line,
@@ -31,7 +32,7 @@ std::string usage_text(const char *program) {
 bool start_grammar(compile_state &st, const std::string &prefix,
                    slu::Failure *failure) {
   st.prefix = prefix;
-  if (!st.section0_file.open(prefix + "_section0.txt", failure)) return false;
+  if (!st.section0_file.open(prefix + slu::kEntrySuffix, failure)) return false;
   std::fprintf(st.section0_file.get(), "0\n");
   return true;
 }
@@ -52,9 +53,9 @@ bool finish_grammar(compile_state &st, slu::Failure *failure) {
     return false;
   return st.section_file.close(failure) && st.section0_file.close(failure) &&
          write_clean_tail(st, failure) && write_glouton(st.prefix, failure) &&
-         write_dico(st.prefix + "_dico_action.txt", st.T_dico_action,
+         write_dico(st.prefix + slu::kActionTableSuffix, st.T_dico_action,
                     st.NbAction, failure) &&
-         write_dico(st.prefix + "_dico_word.txt", st.T_dico_word, st.NbWord,
+         write_dico(st.prefix + slu::kWordTableSuffix, st.T_dico_word, st.NbWord,
                     failure);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "grammar_files.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
 #include "text_scan.h"
@@ -141,7 +142,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   }
   st.section_ids.insert(section_id);
 
-  if (!st.section_file.open(st.prefix + "_section" + id + ".txt", failure))
+  if (!st.section_file.open(slu::section_file_name(st.prefix, id), failure))
     return false;
 
   std::string action_start, start;
@@ -160,8 +161,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   std::fprintf(st.section0_file.get(), "%d\n", st.section0_last_state);
 
   OutFile exit_file;
-  if (!exit_file.open(st.prefix + "_section" + std::to_string(section_id) +
-                          "_exit.txt",
+  if (!exit_file.open(slu::exit_file_name(st.prefix, section_id),
                       failure))
     return false;
   std::string action_end, end;

@@ -1,5 +1,6 @@
 // Output files: the checked text file and the two transducers written after
 // the input (cleaning and joker).
+#include "grammar_files.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
 
@@ -31,7 +32,7 @@ bool OutFile::close(slu::Failure *failure) {
 // with a word and never hold two jokers side by side.
 bool write_clean_tail(const compile_state &st, slu::Failure *failure) {
   OutFile out;
-  if (!out.open(st.prefix + "_clean_tail.txt", failure)) return false;
+  if (!out.open(st.prefix + slu::kCleanSuffix, failure)) return false;
   std::FILE *f = out.get();
   auto arcs_over_words = [&](int source, int target) {
     for (int i = 2; i < st.NbWord; ++i)
@@ -50,7 +51,7 @@ bool write_clean_tail(const compile_state &st, slu::Failure *failure) {
 // The joker transducer: any number of jokers, 100 each, no output.
 bool write_glouton(const std::string &prefix, slu::Failure *failure) {
   OutFile out;
-  if (!out.open(prefix + "_glouton.txt", failure)) return false;
+  if (!out.open(prefix + slu::kJokerSuffix, failure)) return false;
   std::fprintf(out.get(), "0\t0\t%s\t%d\t%d\n", CHglouton, 0, slu::kJokerCost);
   std::fprintf(out.get(), "0\n");
   return out.close(failure);

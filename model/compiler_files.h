@@ -28,21 +28,9 @@
 
 #include "action_table.h"
 #include "failure.h"
+#include "grammar_files.h"
 
 namespace slu {
-
-// ---- File names --------------------------------------------------------------
-// Each name is the prefix followed at once by the suffix.
-
-inline constexpr char kWordTableSuffix[] = "_dico_word.txt";
-inline constexpr char kActionTableSuffix[] = "_dico_action.txt";
-inline constexpr char kEntrySuffix[] = "_section0.txt";
-inline constexpr char kCleanSuffix[] = "_clean_tail.txt";
-inline constexpr char kJokerSuffix[] = "_glouton.txt";
-// Between the prefix and a section's id text or number.
-inline constexpr char kSectionInfix[] = "_section";
-inline constexpr char kExitSuffix[] = "_exit";
-inline constexpr char kTextSuffix[] = ".txt";
 
 // ---- The sections of an action table ---------------------------------------
 

@@ -139,8 +139,8 @@ bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failur
   const std::string &prefix = grammar.prefix;
   std::vector<StdVectorFst> segments;
   if (!model_segments(grammar, &segments, failure)) return false;
-  written->model = prefix + "_model.fst";
-  written->clean = prefix + "_clean.fst";
+  written->model = prefix + kModelSuffix;
+  written->clean = prefix + kCleanModelSuffix;
   written->strings.clear();
 
   // Everything is built before the first file is written.
@@ -156,7 +156,7 @@ bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failur
     if (section.transducer.Start() == fst::kNoStateId) continue;
     strings.push_back(section.transducer);
     keep_section_actions(&strings.back(), foreign_actions(grammar.actions, section.number));
-    strings_names.push_back(prefix + kSectionInfix + section.id_text + "_strings.fst");
+    strings_names.push_back(strings_file_name(prefix, section.id_text));
   }
 
   if (!write_fst(model, written->model, failure) || !write_fst(clean, written->clean, failure))
