@@ -5,14 +5,16 @@
 #   make bench     build and run the benchmarks
 #   make fuzz      run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make memcheck  the runner's end-to-end tests under valgrind memcheck
+#   make install   build, then install the programs and libraries under PREFIX
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 MEMCHECK_BUILD ?= build-memcheck
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build test demo sanitize bench fuzz memcheck clean
+.PHONY: all deps build test demo sanitize bench fuzz memcheck install clean
 
 all: build
 
@@ -34,7 +36,7 @@ demo: build
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSLU_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS) -- --no-print-directory
-	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)
@@ -44,6 +46,9 @@ fuzz: deps
 
 memcheck: deps
 	bash scripts/memcheck.sh $(MEMCHECK_BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(MEMCHECK_BUILD)

@@ -20,9 +20,13 @@ extern "C" {
 [[noreturn]] void ERREURd(const char *message, int number);
 
 // Ends the process with the fatal exit status, for the few errors whose line
-// the caller writes itself. ERREUR and ERREURd end through it too, so that a
-// harness can replace this one function to survive fatal errors.
+// the caller writes itself. ERREUR and ERREURd end through it too.
 [[noreturn]] void fatal_exit(void);
+
+// Installs a function that fatal_exit calls first (null: none). A harness
+// that must survive fatal errors by design (a fuzzer) installs one that
+// throws; if it returns, the process ends as usual.
+void set_fatal_handler(void (*handler)(void));
 
 #ifdef __cplusplus
 }

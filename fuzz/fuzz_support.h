@@ -1,10 +1,10 @@
 // Shared pieces of the fuzz targets.
 //
 // A fatal error ends a program by design and is no finding. A target whose
-// code ends the process on a fatal error links fatal_exit_throw.cc, whose
-// fatal_exit throws fatal_error instead, and runs that code under
-// survive_fatal. (Code that returns its errors, the compiler's, needs
-// neither.)
+// code ends the process on a fatal error (the lexicon library's loaders, the
+// engine's init_slu) runs that code under survive_fatal, which installs a
+// fatal handler that throws fatal_error instead. (Code that returns its
+// errors needs neither.)
 #ifndef FUZZ_FUZZ_SUPPORT_H
 #define FUZZ_FUZZ_SUPPORT_H
 
@@ -17,11 +17,16 @@
 #include <filesystem>
 #include <string>
 
+#include "erreur.h"
+
 struct fatal_error {};
+
+[[noreturn]] inline void throw_fatal_error() { throw fatal_error{}; }
 
 // Runs f; a fatal error of the code under test ends only this input.
 template <typename F>
 void survive_fatal(F f) {
+  set_fatal_handler(throw_fatal_error);
   try {
     f();
   } catch (const fatal_error &) {

@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char ***argv) {
   const std::string actions = prefix + "_dico_action.txt";
   const std::string model = prefix + "_model.fst";
   const std::string clean = prefix + "_clean.fst";
-  try {
-    engine = init_slu(words.c_str(), actions.c_str(), model.c_str(), clean.c_str());
-  } catch (const fatal_error &) {
+  survive_fatal(
+      [&] { engine = init_slu(words.c_str(), actions.c_str(), model.c_str(), clean.c_str()); });
+  if (engine == nullptr) {
     std::fprintf(stderr, "runner_engine_fuzzer: no model under %s\n", prefix.c_str());
     std::exit(1);
   }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
-# for FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/<name>/.
+# for FUZZ_SECONDS (default 60) from its seeds: the test cases and examples
+# where they are (gathered into <build>/seeds/<name>/) and the hand-made
+# edge cases of fuzz/corpus/<name>/.
 # An input that runs longer than FUZZ_TIMEOUT seconds (default 25) is a
 # finding. New inputs go to <build>/corpus/<name>/; findings to
 # <build>/findings/. runner_engine_fuzzer reads the model that this script
@@ -38,6 +40,30 @@ if [[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]]; then
   ASAN_OPTIONS=detect_leaks=0 "$build/model/slu_make_model" -prefix "$model/coffee_shop" > /dev/null
 fi
 
+# Seeds taken from where the tests and examples keep them, never copied
+# into the source tree.
+seeds=$build/seeds
+rm -rf "$seeds" && mkdir -p "$seeds"/{compiler,action_table,lexicon,lexicon_inv,runner_engine}
+for input in "$root"/tests/compiler/cases/*/input.xml; do
+  cp "$input" "$seeds/compiler/$(basename "$(dirname "$input")").xml"
+done
+cp "$root"/examples/*.xml "$root"/tests/engine/fixture/*.xml "$seeds/compiler/"
+for table in "$root"/tests/compiler/cases/*/expected/*_dico_*.txt; do
+  case_name=$(basename "$(dirname "$(dirname "$table")")")
+  seed=${case_name}_$(basename "$table")
+  cp "$table" "$seeds/lexicon/$seed"
+  # The same table in the inverse format: code, blank, key.
+  awk '{ code = $NF; $NF = ""; sub(/ $/, ""); print code " " $0 }' "$table" \
+    > "$seeds/lexicon_inv/$seed"
+  case $table in *_dico_action.txt) cp "$table" "$seeds/action_table/$seed" ;; esac
+done
+n=0
+while IFS= read -r line; do
+  case $line in '' | '#'*) continue ;; esac
+  n=$((n + 1))
+  printf '%s\n' "${line%%$'\t'*}" > "$seeds/runner_engine/utterance_$n.txt"
+done < "$root/examples/coffee_shop.utterances"
+
 mkdir -p "$build/findings"
 status=0
 for target in "${targets[@]}"; do
@@ -45,10 +71,12 @@ for target in "${targets[@]}"; do
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
+  dirs=("$corpus" "$seeds/$name")
+  [ -d "$root/fuzz/corpus/$name" ] && dirs+=("$root/fuzz/corpus/$name")
   rc=0
   "$build/fuzz/$target" -max_total_time="$seconds" -timeout="$timeout" -close_fd_mask=2 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
-    "$corpus" "$root/fuzz/corpus/$name" > "$build/$name.log" 2>&1 || rc=$?
+    "${dirs[@]}" > "$build/$name.log" 2>&1 || rc=$?
   grep -E '^(stat::number_of_executed_units|stat::new_units_added|SUMMARY)|ERROR' \
     "$build/$name.log" || true
   if [ $rc -ne 0 ]; then

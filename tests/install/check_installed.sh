@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs a build into a fresh prefix with cmake --install, then runs every
+# installed program from a folder outside the source and build trees, with
+# only the prefix's bin/ added to PATH: the runner must find its engine, and
+# no program may depend on the build tree.
+#
+#   check_installed.sh <build>
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+work=$scratch/work
+mkdir -p "$work"
+
+cmake --install "$build" --prefix "$prefix" > "$scratch/install.log"
+export PATH=$prefix/bin:$PATH
+cp "$root/examples/pizzeria.xml" "$work/"
+cd "$work"
+
+fail() {
+  echo "check_installed: $*" >&2
+  exit 1
+}
+[ "$(command -v slu_compile)" = "$prefix/bin/slu_compile" ] || fail "slu_compile not installed"
+
+mkdir -p out
+slu_compile -prefix out/pizzeria < pizzeria.xml
+slu_make_model -prefix out/pizzeria > /dev/null
+output=$(echo "hello a lemonade that is all" |
+  quiro_slu -word out/pizzeria_dico_word.txt -action out/pizzeria_dico_action.txt \
+    -fstmodel out/pizzeria_model.fst -fstclean out/pizzeria_clean.fst 2> /dev/null)
+grep -q 'action(1,1,3,"drink","a_lemonade")' <<< "$output" ||
+  fail "quiro_slu did not understand the utterance: $output"
+output=$(slu_action_strings -action out/pizzeria_dico_action.txt \
+  -fst out/pizzeria_section2_strings.fst -dico out/pizzeria_dico_word.txt -section 2)
+grep -q $'"card","by_card")\tby card' <<< "$output" ||
+  fail "slu_action_strings printed: $output"
+echo "installed programs run from $work: ok"
