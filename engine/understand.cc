@@ -19,9 +19,12 @@ class BlockVector {
   T &operator[](int i) { return blocks_[i >> kShift][i & kMask]; }
   const T &operator[](int i) const { return blocks_[i >> kShift][i & kMask]; }
   void push_back(const T &value) {
-    if ((size_ & kMask) == 0) blocks_.emplace_back(new T[kMask + 1]);
+    if ((size_ >> kShift) == static_cast<int>(blocks_.size())) blocks_.emplace_back(new T[kMask + 1]);
     (*this)[size_++] = value;
   }
+  // Empties the array, keeping its blocks for what comes next.
+  void clear() { size_ = 0; }
+  std::size_t bytes() const { return blocks_.size() * sizeof(T) * (kMask + 1); }
 
  private:
   static constexpr int kShift = 11;
@@ -68,6 +71,7 @@ class KeyTable {
   }
 
   int size() const { return static_cast<int>(used_.size()); }
+  std::size_t bytes() const { return slots_.size() * sizeof(slots_[0]); }
 
   void clear() {
     for (std::size_t k : used_) slots_[k].first = kNoKey;
@@ -125,6 +129,20 @@ struct Lattice {
   BlockVector<float> cost;     // per node: the cost of a best path to it
   BlockVector<int> in_first;   // the steps into node v: [in_first[v], in_first[v + 1])
   BlockVector<Step> in_steps;  // every arc of the lattice, by the node it enters
+
+  void clear() {
+    back.clear();
+    last_layer = 0;
+    last_states.clear();
+    best_final = -1;
+    best_cost = 0;
+    cost.clear();
+    in_first.clear();
+    in_steps.clear();
+  }
+  std::size_t bytes() const {
+    return back.bytes() + cost.bytes() + in_first.bytes() + in_steps.bytes();
+  }
 };
 
 class LatticeBuilder {
@@ -332,23 +350,39 @@ std::vector<int> best_path(const Lattice &lattice) {
 // that the first analysis is the best path that understand() gives alone.
 class DistinctSearch {
  public:
-  DistinctSearch(const ArcTable &model, const Lattice &lattice, const CleanInput &input)
-      : model_(model), lattice_(lattice), input_(input) {
+  void run(const ArcTable &model, const Lattice &lattice, const CleanInput &input, int nbest,
+           Understanding &out) {
+    model_ = &model;
+    lattice_ = &lattice;
+    input_ = &input;
+    items_.clear();
+    queue_.clear();
+    done_head_.clear();
+    done_.clear();
+    suffixes_.clear();
+    emitted_.clear();
     for (int v = 0; v < lattice.back.size(); ++v) done_head_.push_back(-1);
+    search(nbest, out);
   }
 
-  void run(int nbest, Understanding &out) {
-    const long budget = kSearchBudgetPerLatticeArc * lattice_.in_steps.size() +
+  std::size_t bytes() const {
+    return items_.bytes() + queue_.capacity() * sizeof(queue_[0]) + done_head_.bytes() +
+           done_.bytes() + suffixes_.bytes() + emitted_.bytes();
+  }
+
+ private:
+  void search(int nbest, Understanding &out) {
+    const long budget = kSearchBudgetPerLatticeArc * lattice_->in_steps.size() +
                         kSearchBudgetPerAnalysis * nbest;
     // The final nodes: all of the last layer that are final, the best last.
-    const std::vector<int> &finals = lattice_.last_states;
-    const int best = lattice_.best_final;
+    const std::vector<int> &finals = lattice_->last_states;
+    const int best = lattice_->best_final;
     for (int i = 0; i < static_cast<int>(finals.size()); ++i) {
-      const int v = lattice_.last_layer + i;
-      const float final_weight = model_.final_weight(finals[i]);
+      const int v = lattice_->last_layer + i;
+      const float final_weight = model_->final_weight(finals[i]);
       if (final_weight != ArcTable::kInfinity && v != best) enqueue(start_item(v, final_weight));
     }
-    enqueue(start_item(best, model_.final_weight(finals[best - lattice_.last_layer])));
+    enqueue(start_item(best, model_->final_weight(finals[best - lattice_->last_layer])));
 
     long work = 0;
     int next = -1;  // the item to go on with, when the queue would give it next
@@ -370,22 +404,22 @@ class DistinctSearch {
       if (node == 0 && emitted_.insert(static_cast<std::uint64_t>(item.suffix))) {
         std::vector<int> path;
         for (int i = id; items_[i].step >= 0; i = items_[i].parent)
-          path.push_back(lattice_.in_steps[items_[i].step].arc);
+          path.push_back(lattice_->in_steps[items_[i].step].arc);
         work += static_cast<long>(path.size());
-        out.analyses.push_back(align(model_, path, item.cost, input_));
+        out.analyses.push_back(align(*model_, path, item.cost, *input_));
         if (static_cast<int>(out.analyses.size()) == nbest) return;
       }
-      const Step &own = lattice_.back[node];
+      const Step &own = lattice_->back[node];
       int own_step = -1;
-      for (int k = lattice_.in_first[node]; k < lattice_.in_first[node + 1]; ++k) {
-        const Step &step = lattice_.in_steps[k];
+      for (int k = lattice_->in_first[node]; k < lattice_->in_first[node + 1]; ++k) {
+        const Step &step = lattice_->in_steps[k];
         if (step.from == own.from && step.arc == own.arc) {
           own_step = k;
         } else if (const int made = extend(id, k); made >= 0) {
           enqueue(made);
         }
       }
-      work += lattice_.in_first[node + 1] - lattice_.in_first[node];
+      work += lattice_->in_first[node + 1] - lattice_->in_first[node];
       // The best path's own step is made last: among equal estimates the
       // queue would give it first, so it skips the queue.
       if (const int made = own_step >= 0 ? extend(id, own_step) : -1; made >= 0) {
@@ -398,7 +432,6 @@ class DistinctSearch {
     }
   }
 
- private:
   struct Item {
     int suffix;  // the actions from the item's node to the end (see intern)
     int parent;  // the item this one was made from, -1 at a final node
@@ -415,7 +448,7 @@ class DistinctSearch {
   };
 
   int node_of(const Item &item) const {
-    return item.step >= 0 ? lattice_.in_steps[item.step].from : -1 - item.step;
+    return item.step >= 0 ? lattice_->in_steps[item.step].from : -1 - item.step;
   }
 
   int start_item(int node, float final_weight) {
@@ -452,8 +485,8 @@ class DistinctSearch {
   // k, unless a partial path of that node and sequence went on already;
   // returns its id, or -1.
   int extend(int parent, int k) {
-    const Step &step = lattice_.in_steps[k];
-    const SearchArc &arc = model_.arc(step.arc);
+    const Step &step = lattice_->in_steps[k];
+    const SearchArc &arc = model_->arc(step.arc);
     const Item p = items_[parent];
     const int suffix = arc.olabel > kJoker ? intern(arc.olabel, p.suffix) : p.suffix;
     if (done(step.from, suffix)) return -1;
@@ -462,7 +495,7 @@ class DistinctSearch {
   }
 
   float estimate(int id) const {
-    return items_[id].cost + lattice_.cost[node_of(items_[id])];
+    return items_[id].cost + lattice_->cost[node_of(items_[id])];
   }
 
   void enqueue(int id) {
@@ -476,9 +509,9 @@ class DistinctSearch {
   };
   static constexpr int kDoneRemembered = 8;
 
-  const ArcTable &model_;
-  const Lattice &lattice_;
-  const CleanInput &input_;
+  const ArcTable *model_ = nullptr;
+  const Lattice *lattice_ = nullptr;
+  const CleanInput *input_ = nullptr;
   BlockVector<Item> items_;
   std::vector<std::pair<float, int>> queue_;  // (estimate, item)
   BlockVector<int> done_head_;  // per node: its last entry, -1: none
@@ -486,6 +519,19 @@ class DistinctSearch {
   KeyTable suffixes_;  // (label, suffix) of each sequence but the empty one
   KeyTable emitted_;   // the sequences of the analyses given
 };
+
+// The memory of one call, kept by each thread for its next call: reused
+// rather than asked of the system again, up to kScratchKeptBytes.
+struct Scratch {
+  Lattice lattice;
+  DistinctSearch search;
+};
+constexpr std::size_t kScratchKeptBytes = std::size_t{64} << 20;
+
+Scratch &thread_scratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
 
 }  // namespace
 
@@ -524,15 +570,18 @@ Understanding understand(const SearchModel &model, const CleanInput &input, int 
   Understanding out;
   out.asked = std::clamp(nbest, 1, kMaxAnalyses);
   if (input.labels.empty() || !model.passes_cleaning(input.labels)) return out;
-  Lattice lattice;
-  LatticeBuilder builder(model.search_table(), out.asked > 1, lattice);
-  if (!builder.build(input.labels)) return out;
-  if (out.asked == 1) {
-    out.analyses.push_back(
-        align(model.search_table(), best_path(lattice), lattice.best_cost, input));
-  } else {
-    DistinctSearch(model.search_table(), lattice, input).run(out.asked, out);
+  Scratch &scratch = thread_scratch();
+  scratch.lattice.clear();
+  LatticeBuilder builder(model.search_table(), out.asked > 1, scratch.lattice);
+  if (builder.build(input.labels)) {
+    if (out.asked == 1) {
+      out.analyses.push_back(align(model.search_table(), best_path(scratch.lattice),
+                                   scratch.lattice.best_cost, input));
+    } else {
+      scratch.search.run(model.search_table(), scratch.lattice, input, out.asked, out);
+    }
   }
+  if (scratch.lattice.bytes() + scratch.search.bytes() > kScratchKeptBytes) scratch = Scratch();
   return out;
 }
 

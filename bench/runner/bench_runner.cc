@@ -9,9 +9,11 @@
 //   repeat   one keyword of a variable sequence of the capacity grammar,
 //            over and over after its section's start words.
 // The models are built at start-up with slu_compile and slu_make_model.
-// After the runs, a table gives each case's time per word, the ratio of the
-// times at 10,000 and 1,000 words (linear time keeps it near 10) and the
-// peak heap memory of one call.
+// What is timed is quiro::understand() on the words' labels (looking the
+// words up is not); each case starts with one call that is not timed. After the runs, a table
+// gives each case's time per word, the ratio of the times at 10,000 and
+// 1,000 words (linear time keeps it near 10) and the peak heap memory of
+// one call.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -22,6 +24,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "slu_engine.h"
@@ -131,14 +134,13 @@ const Shape kShapes[] = {{"walk", walk, &capacity},
                          {"repeat", repeat, &capacity}};
 const int kLengths[] = {10, 100, 1000, 10000};
 
-quiro::Understanding understand(const Engine &engine, const std::vector<std::string> &words,
-                                int nbest) {
+// The words as the engine reads them, looked up in the engine's word table.
+quiro::CleanInput labels(const Engine &engine, const std::vector<std::string> &words) {
   const int lexid = engine.slu->lexidword;
-  const quiro::CleanInput in = quiro::clean_input(words, [lexid](const std::string &w) {
+  return quiro::clean_input(words, [lexid](const std::string &w) {
     int code = -1;
     return word2code(lexid, w.c_str(), &code) ? code : -1;
   });
-  return quiro::understand(engine.search, in, nbest);
 }
 
 // The name under which the benchmark of a case reports.
@@ -151,9 +153,11 @@ std::map<std::string, long> peak_bytes;  // by benchmark name
 
 void BM_Understand(benchmark::State &state, const Shape &shape, int nbest) {
   const std::vector<std::string> words = shape.words(static_cast<int>(state.range(0)));
-  quiro::Understanding result;
+  const quiro::CleanInput in = labels(*shape.engine, words);
+  const quiro::SearchModel &search = shape.engine->search;
+  quiro::Understanding result = quiro::understand(search, in, nbest);  // warm-up
   for (auto _ : state) {
-    result = understand(*shape.engine, words, nbest);
+    result = quiro::understand(search, in, nbest);
     benchmark::DoNotOptimize(result);
   }
   state.counters["analyses"] = static_cast<double>(result.analyses.size());
@@ -161,12 +165,18 @@ void BM_Understand(benchmark::State &state, const Shape &shape, int nbest) {
   state.counters["per_word"] = benchmark::Counter(
       static_cast<double>(words.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  // One more call, for its peak heap use above what was in use before it.
+  // One more call, for its peak heap use above what was in use before it:
+  // in a thread of its own, whose memory kept from one call to the next
+  // starts empty.
   result = {};
-  const long before = heap_in_use.load();
-  heap_peak = before;
-  benchmark::DoNotOptimize(understand(*shape.engine, words, nbest));
-  peak_bytes[name(shape, nbest, static_cast<int>(state.range(0)))] = heap_peak.load() - before;
+  long peak = 0;
+  std::thread([&] {
+    const long before = heap_in_use.load();
+    heap_peak = before;
+    benchmark::DoNotOptimize(quiro::understand(search, in, nbest));
+    peak = heap_peak.load() - before;
+  }).join();
+  peak_bytes[name(shape, nbest, static_cast<int>(state.range(0)))] = peak;
 }
 
 // Keeps each case's CPU time per iteration for the table at the end: the
