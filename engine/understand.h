@@ -6,9 +6,10 @@
 // - SearchModel::prepare() is called once per pair of models, before any
 //   utterance; it reads the two transducers and keeps copies of its own.
 // - understand() only reads the SearchModel and its arguments: any number of
-//   threads may call it at the same time on one SearchModel. Each call's
-//   time and memory are linear in the input's length (times the model's
-//   size), whatever the input and the number of analyses asked:
+//   threads may call it at the same time on one SearchModel. Each thread
+//   keeps the working memory of its last call (up to 64 MB) for its next.
+//   Each call's time and memory are linear in the input's length (times the
+//   model's size), whatever the input and the number of analyses asked:
 //     * the best analysis is one pass over the lattice (the model's states
 //       reached after each symbol of the input, and the arcs between them);
 //     * the search for several analyses with distinct action sequences
