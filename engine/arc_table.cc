@@ -20,8 +20,9 @@ ArcTable::ArcTable(const fst::StdVectorFst &f) {
       arcs_.push_back({a.ilabel, a.olabel, a.weight.Value(), a.nextstate});
       if (a.ilabel == 0) has_epsilon_arcs_ = true;
     }
-    std::stable_sort(arcs_.begin() + begin, arcs_.end(),
-                     [](const SearchArc &x, const SearchArc &y) { return x.ilabel < y.ilabel; });
+    const auto by_input = [](const SearchArc &x, const SearchArc &y) { return x.ilabel < y.ilabel; };
+    if (!std::is_sorted(arcs_.begin() + begin, arcs_.end(), by_input))
+      std::stable_sort(arcs_.begin() + begin, arcs_.end(), by_input);
     first_.push_back(static_cast<int>(arcs_.size()));
   }
   index_states();
