@@ -188,7 +188,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const Run &run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const double t = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto [it, added] = seconds.emplace(run.run_name.str(), t);
+      const auto [it, added] = seconds.emplace(run.run_name.function_name + "/" + run.run_name.args, t);
       if (!added) it->second = std::min(it->second, t);
     }
   }
@@ -229,7 +229,7 @@ int main(int argc, char **argv) {
           (std::string("understand/") + shape.name + "/" + (nbest == 1 ? "best" : "5best")).c_str(),
           [&shape, nbest](benchmark::State &state) { BM_Understand(state, shape, nbest); });
       for (int length : kLengths) b->Arg(length);
-      b->Unit(benchmark::kMicrosecond);
+      b->Unit(benchmark::kMicrosecond)->Repetitions(3);
     }
   }
   benchmark::Initialize(&argc, argv);
