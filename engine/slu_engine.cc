@@ -122,8 +122,8 @@ std::string action_text(int lexidaction, int label) {
   return code2word(lexidaction, label, &text) ? std::string(text) : std::to_string(label);
 }
 
-void append_analysis(int number, const quiro::Analysis &analysis, int lexidaction,
-                     std::string &out) {
+void append_analysis(int number, const quiro::Analysis &analysis,
+                     const quiro::CleanInput &input, int lexidaction, std::string &out) {
   char header[64];
   std::snprintf(header, sizeof header, "# analysis %d cost %g\n", number,
                 static_cast<double>(analysis.cost));
@@ -131,27 +131,48 @@ void append_analysis(int number, const quiro::Analysis &analysis, int lexidactio
   for (const quiro::ActionLine &action : analysis.actions) {
     out += action_text(lexidaction, action.label);
     out += '\t';
-    for (std::size_t i = 0; i < action.words.size(); ++i) {
-      if (i > 0) out += ' ';
-      out += action.words[i];
-    }
+    out += quiro::action_words(action, input);
     out += '\n';
   }
 }
+
+// The handle that init_slu makes: the fields of slu_t, owned as
+// slu_engine.h says, and the two models prepared for the search. Whatever
+// init_slu has set when it stops is released with the handle.
+struct EngineHandle : slu_t {
+  EngineHandle() : slu_t{-1, -1, nullptr, nullptr, nullptr, nullptr} {}
+  EngineHandle(const EngineHandle &) = delete;
+  EngineHandle &operator=(const EngineHandle &) = delete;
+  ~EngineHandle() {
+    delete fstModel;
+    delete fstClean;
+    delete actions;
+    delete words;
+    if (lexidword >= 0) delete_lexicon(lexidword);
+    if (lexidaction >= 0) delete_lexicon(lexidaction);
+  }
+
+  quiro::SearchModel search;
+};
 
 }  // namespace
 
 extern "C" slu_t *init_slu(const char *word_file, const char *action_file,
                            const char *model_file, const char *clean_file) {
-  auto *slu = new slu_t{};
-  slu->lexidword = load_lexicon(word_file);
-  slu->lexidaction = load_action_table(action_file);
-  slu->fstModel = read_model(model_file);
-  slu->fstClean = read_model(clean_file);
-  quiro::prepare_models(*slu->fstModel, *slu->fstClean);
-  slu->actions = new std::vector<std::string>;
-  slu->words = new std::vector<std::string>;
-  return slu;
+  auto handle = std::make_unique<EngineHandle>();
+  handle->lexidword = load_lexicon(word_file);
+  handle->lexidaction = load_action_table(action_file);
+  handle->fstModel = read_model(model_file);
+  handle->fstClean = read_model(clean_file);
+  quiro::UnusableModel why;
+  if (!quiro::SearchModel::prepare(*handle->fstModel, *handle->fstClean, &handle->search, &why)) {
+    const std::string detail =
+        std::string(why.cleaning ? clean_file : model_file) + " (" + why.reason + ")";
+    ERREUR("not a usable model:", detail.c_str());
+  }
+  handle->actions = new std::vector<std::string>;
+  handle->words = new std::vector<std::string>;
+  return handle.release();
 }
 
 extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *prevword) {
@@ -161,17 +182,24 @@ extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *
   for (int i = 0; i < nb; ++i) all.emplace_back(words[i]);
 
   const int lexidword = slu->lexidword;
-  const quiro::CleanInput input = quiro::clean_input(all, [lexidword](const std::string &w) {
+  const quiro::CleanInput input = quiro::clean_input(std::move(all), [lexidword](const std::string &w) {
     int code = -1;
     return word2code(lexidword, w.c_str(), &code) ? code : -1;
   });
-  const std::vector<quiro::Analysis> analyses =
-      quiro::understand(*slu->fstModel, *slu->fstClean, input, prevn);
+  const quiro::Understanding result =
+      quiro::understand(static_cast<EngineHandle *>(slu)->search, input, prevn);
+  const std::vector<quiro::Analysis> &analyses = result.analyses;
 
   std::string out;
   if (analyses.empty()) out = "# no analysis\n";
   for (std::size_t i = 0; i < analyses.size(); ++i) {
-    append_analysis(static_cast<int>(i) + 1, analyses[i], slu->lexidaction, out);
+    append_analysis(static_cast<int>(i) + 1, analyses[i], input, slu->lexidaction, out);
+  }
+  if (result.budget_reached) {
+    char line[96];
+    std::snprintf(line, sizeof line, "# %zu of %d analyses: search budget reached\n",
+                  analyses.size(), result.asked);
+    out += line;
   }
   // An analysis that can't be written (a full disk, a closed pipe) ends the
   // run rather than a status 0 after a lost output.
@@ -188,13 +216,4 @@ extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *
   return static_cast<int>(analyses.size());
 }
 
-extern "C" void free_slu(slu_t *slu) {
-  if (slu == nullptr) return;
-  delete slu->fstModel;
-  delete slu->fstClean;
-  delete slu->actions;
-  delete slu->words;
-  delete_lexicon(slu->lexidword);
-  delete_lexicon(slu->lexidaction);
-  delete slu;
-}
+extern "C" void free_slu(slu_t *slu) { delete static_cast<EngineHandle *>(slu); }

@@ -1,15 +1,31 @@
 // Understanding of one utterance with an OpenFst model: the pieces of the
-// engine behind init_slu / run_slu, callable directly by tests and
-// benchmarks.
+// engine behind init_slu / run_slu, callable directly by tests, benchmarks
+// and programs that embed the engine.
+//
+// Contract for callers:
+// - SearchModel::prepare() is called once per pair of models, before any
+//   utterance; it reads the two transducers and keeps copies of its own.
+// - understand() only reads the SearchModel and its arguments: any number of
+//   threads may call it at the same time on one SearchModel. Each thread
+//   keeps the working memory of its last call (up to 64 MB) for its next.
+//   Each call's time and memory are linear in the input's length (times the
+//   model's size), whatever the input and the number of analyses asked:
+//     * the best analysis is one pass over the lattice (the model's states
+//       reached after each symbol of the input, and the arcs between them);
+//     * the search for several analyses with distinct action sequences
+//       stops after a work budget (kSearchBudgetPerLatticeArc steps per arc
+//       of that lattice, plus kSearchBudgetPerAnalysis steps per analysis
+//       asked), keeping the analyses found, best first, and says so.
 #ifndef ENGINE_UNDERSTAND_H
 #define ENGINE_UNDERSTAND_H
 
-#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fst/fstlib.h>
 
+#include "arc_table.h"
 #include "slu_constants.h"
 
 namespace quiro {
@@ -20,6 +36,13 @@ constexpr int kEpsilon = slu::kEpsilonLabel;
 // On the output side, the model's mark of words it absorbed without meaning.
 constexpr int kJoker = slu::kJokerLabel;
 static_assert(kJoker == slu::kAbsorbedMark, "one label serves as joker and mark");
+
+// The most analyses one call gives; a larger number asked is taken as this.
+constexpr int kMaxAnalyses = 1000;
+// The work budget of the search for several analyses, in steps (one step:
+// one arc of the lattice followed back, or one arc of an analysis read out).
+constexpr long kSearchBudgetPerLatticeArc = 16;
+constexpr long kSearchBudgetPerAnalysis = 256;
 
 // The utterance as the model reads it: one label per symbol, and for each
 // symbol the range [first, last) of the words it stands for (several words
@@ -57,10 +80,13 @@ CleanInput clean_input(std::vector<std::string> words, Lookup lookup) {
   return in;
 }
 
-// One action of an analysis with the words it stands for.
+// One action of an analysis and the words it stands for: the words
+// [first_word, end_word) of CleanInput::words, none for an action that reads
+// no word.
 struct ActionLine {
   int label;
-  std::vector<std::string> words;
+  int first_word;
+  int end_word;
 };
 
 struct Analysis {
@@ -68,16 +94,50 @@ struct Analysis {
   std::vector<ActionLine> actions;
 };
 
-// Arc-sorts the model and the cleaning transducer on their input labels
-// unless they are known to be sorted: done once, before any utterance.
-void prepare_models(fst::StdVectorFst &model, fst::StdVectorFst &clean);
+// What one call found.
+struct Understanding {
+  std::vector<Analysis> analyses;  // best first, with distinct action sequences
+  int asked = 1;                   // analyses asked for, within [1, kMaxAnalyses]
+  bool budget_reached = false;     // the budget stopped the search before `asked`
+};
 
-// The nbest best analyses (at least one) with distinct action sequences,
-// best first; none when the model does not accept the cleaned input (an
-// empty input included).
-std::vector<Analysis> understand(const fst::StdVectorFst &model,
-                                 const fst::StdVectorFst &clean,
-                                 const CleanInput &input, int nbest);
+// Which of the two transducers can't be searched, and why.
+struct UnusableModel {
+  bool cleaning = false;  // the cleaning transducer, else the model
+  const char *reason = "";
+};
+
+// The model and the cleaning transducer ready for understand().
+class SearchModel {
+ public:
+  // Copies the two transducers into search tables. A cleaning transducer
+  // that passes label strings unchanged (as the compiler's does) stays a
+  // filter that each utterance goes through; any other is composed into the
+  // model here, once. Returns false, with *why set, when either transducer
+  // has a negative weight or a cycle of weight 0 that reads no input.
+  static bool prepare(const fst::StdVectorFst &model, const fst::StdVectorFst &clean,
+                      SearchModel *out, UnusableModel *why);
+
+  // The transducer that the cleaned labels are searched in.
+  const ArcTable &search_table() const { return search_; }
+  // Whether the cleaning transducer lets the labels through.
+  bool passes_cleaning(const std::vector<int> &labels) const {
+    return !filtered_ || filter_.accepts(labels);
+  }
+
+ private:
+  ArcTable search_;
+  ArcTable filter_;
+  bool filtered_ = false;
+};
+
+// The nbest best analyses with distinct action sequences (nbest below 1 is
+// taken as 1, above kMaxAnalyses as kMaxAnalyses); none when the model does
+// not accept the cleaned input (an empty input included).
+Understanding understand(const SearchModel &model, const CleanInput &input, int nbest);
+
+// The words of an action, separated by single blanks.
+std::string action_words(const ActionLine &action, const CleanInput &input);
 
 }  // namespace quiro
 

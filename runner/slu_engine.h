@@ -14,11 +14,18 @@
 #include <fst/fst-decl.h>
 
 // The engine's handle. The runner only passes the pointer around.
+//
+// Ownership: the handle owns everything its fields point to, and its two
+// lexicons in the registry; init_slu makes it (as part of a larger object of
+// the engine's, which also holds the models prepared for the search) and
+// only free_slu releases it, all of it at once. A failing init_slu ends the
+// process; where a harness turns that report into an exception, what
+// init_slu had made is released on the way out, so nothing leaks.
 struct slu_t {
   int lexidword;                      // registry id of the word lexicon
   int lexidaction;                    // registry id of the action lexicon
-  fst::StdVectorFst *fstModel;        // the understanding model
-  fst::StdVectorFst *fstClean;        // the cleaning transducer
+  fst::StdVectorFst *fstModel;        // the understanding model, as read
+  fst::StdVectorFst *fstClean;        // the cleaning transducer, as read
   std::vector<std::string> *actions;  // action texts of the last best analysis
   std::vector<std::string> *words;    // words of the last run, prevword first
 };
@@ -26,13 +33,16 @@ struct slu_t {
 extern "C" {
 
 // Loads the word and action tables and the two models. Never returns null:
-// a file that can't be read ends the process through ERREUR.
+// a file that can't be read, or a model that the search can't handle (a
+// negative weight, a cycle without cost that reads no word), ends the
+// process through ERREUR.
 slu_t *init_slu(const char *word_file, const char *action_file,
                 const char *model_file, const char *clean_file);
 
 // Understands the nb words of words and writes the analyses on stdout.
-// prevn > 1 asks for that many analyses with distinct action sequences;
-// prevword, when not null, holds words said just before the input.
+// prevn > 1 asks for that many analyses with distinct action sequences (at
+// most 1000); prevword, when not null, holds words said just before the
+// input. When the search's work budget stops it first, a last line says so.
 // Returns the number of analyses written.
 int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *prevword);
 

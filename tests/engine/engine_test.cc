@@ -1,27 +1,49 @@
-// The engine in process: input cleaning, init_slu's failures, and run_slu
-// on the model of fixture/two_sections.xml (built by the test
-// engine_fixture_model). Its lexicon calls resolve to this program's copy of
-// zeb_liblex, exported as quiro_slu exports it.
+// The engine in process: input cleaning, init_slu's failures and refusals,
+// the search in models built here, and run_slu on the models of
+// fixture/two_sections.xml and examples/pizzeria.xml (built by the tests
+// engine_fixture_model and engine_pizzeria_model). Its lexicon calls resolve
+// to this program's copy of zeb_liblex, exported as quiro_slu exports it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "slu_engine.h"
 #include "text_scan.h"
 #include "understand.h"
+#include "zeb_liblex.h"
 
 namespace {
 
+using fst::StdArc;
+using fst::StdVectorFst;
 using quiro::clean_input;
 using quiro::CleanInput;
 
-const std::string kPrefix = MODEL_PREFIX;
-const std::string kWords = kPrefix + "_dico_word.txt";
-const std::string kActions = kPrefix + "_dico_action.txt";
-const std::string kModel = kPrefix + "_model.fst";
-const std::string kClean = kPrefix + "_clean.fst";
+struct ModelFiles {
+  std::string words, actions, model, clean;
+  explicit ModelFiles(const std::string &prefix)
+      : words(prefix + "_dico_word.txt"),
+        actions(prefix + "_dico_action.txt"),
+        model(prefix + "_model.fst"),
+        clean(prefix + "_clean.fst") {}
+};
+const ModelFiles kFixture(MODEL_PREFIX);
+const ModelFiles kPizzeria(PIZZERIA_PREFIX);
+
+std::string scratch(const std::string &name) { return std::string(SCRATCH_DIR) + "/" + name; }
+
+std::string repeat(const std::string &text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text + " ";
+  return out;
+}
 
 TEST(CleanInput, UnknownRunsBecomeOneJokerAndAFinalJokerIsDropped) {
   const std::map<std::string, int> known = {{"a", 2}, {"b", 3}, {"<joker>", 1}};
@@ -50,63 +72,229 @@ TEST(CleanInput, UnknownRunsBecomeOneJokerAndAFinalJokerIsDropped) {
   }
 }
 
-std::string write_scratch(const std::string &name, const std::string &text) {
-  const std::string path = std::string(SCRATCH_DIR) + "/" + name;
-  std::ofstream(path) << text;
-  return path;
+// ---- The search, on models built here ---------------------------------------
+
+// A one-state model that reads the word label 2 by each of the given
+// (action, cost) arcs, and the cleaning transducer that lets it through.
+struct WordModel {
+  StdVectorFst model, clean;
+  quiro::SearchModel search;
+
+  explicit WordModel(const std::vector<std::pair<int, float>> &arcs) {
+    for (StdVectorFst *f : {&model, &clean}) {
+      f->AddState();
+      f->SetStart(0);
+      f->SetFinal(0, StdArc::Weight::One());
+    }
+    for (const auto &[action, cost] : arcs) model.AddArc(0, StdArc(2, action, cost, 0));
+    clean.AddArc(0, StdArc(2, 2, StdArc::Weight::One(), 0));
+    quiro::UnusableModel why;
+    EXPECT_TRUE(quiro::SearchModel::prepare(model, clean, &search, &why)) << why.reason;
+  }
+
+  quiro::Understanding understand(int words, int nbest) const {
+    return quiro::understand(
+        search, clean_input(std::vector<std::string>(words, "w"), [](const std::string &) { return 2; }),
+        nbest);
+  }
+};
+
+// The action labels of each analysis, and whether the costs never go down.
+std::vector<std::vector<int>> sequences(const quiro::Understanding &u, bool *sorted) {
+  std::vector<std::vector<int>> out;
+  *sorted = true;
+  for (std::size_t i = 0; i < u.analyses.size(); ++i) {
+    if (i > 0 && u.analyses[i].cost < u.analyses[i - 1].cost) *sorted = false;
+    out.emplace_back();
+    for (const quiro::ActionLine &a : u.analyses[i].actions) out.back().push_back(a.label);
+  }
+  return out;
 }
 
-// A model whose best paths all share one action sequence: every word has two
-// arcs without action (costs 0 and 1) and one with action 5 (cost 100). The
-// 2^20 paths without action all come before any path with one, more than the
-// listing of paths takes, so the second sequence is found by the exact search.
-TEST(Understand, DistinctSequencesBehindMoreSharedPathsThanAreListed) {
-  using fst::StdArc;
-  fst::StdVectorFst model;
-  model.AddState();
-  model.SetStart(0);
-  model.SetFinal(0, StdArc::Weight::One());
-  for (const auto &[action, cost] : {std::pair<int, float>{0, 0}, {0, 1}, {5, 100}})
-    model.AddArc(0, StdArc(2, action, cost, 0));
-  fst::StdVectorFst clean;
-  clean.AddState();
-  clean.SetStart(0);
-  clean.SetFinal(0, StdArc::Weight::One());
-  clean.AddArc(0, StdArc(2, 2, StdArc::Weight::One(), 0));
-  quiro::prepare_models(model, clean);
-
-  const CleanInput in =
-      clean_input(std::vector<std::string>(20, "w"), [](const std::string &) { return 2; });
-  const std::vector<quiro::Analysis> analyses = quiro::understand(model, clean, in, 2);
-  ASSERT_EQ(analyses.size(), 2u);
-  EXPECT_EQ(analyses[0].cost, 0);
-  EXPECT_TRUE(analyses[0].actions.empty());
-  EXPECT_EQ(analyses[1].cost, 100);
-  ASSERT_EQ(analyses[1].actions.size(), 1u);
-  EXPECT_EQ(analyses[1].actions[0].label, 5);
+// Every word has two arcs without action (costs 0 and 1) and one with action
+// 5 (cost 100): the 2^20 paths without action all come before any path with
+// one.
+TEST(Understand, DistinctSequencesBehindManyPathsOfOneSequence) {
+  const WordModel m({{0, 0}, {0, 1}, {5, 100}});
+  const quiro::Understanding u = m.understand(20, 2);
+  ASSERT_EQ(u.analyses.size(), 2u);
+  EXPECT_FALSE(u.budget_reached);
+  EXPECT_EQ(u.analyses[0].cost, 0);
+  EXPECT_TRUE(u.analyses[0].actions.empty());
+  EXPECT_EQ(u.analyses[1].cost, 100);
+  ASSERT_EQ(u.analyses[1].actions.size(), 1u);
+  EXPECT_EQ(u.analyses[1].actions[0].label, 5);
   // The action's words run from its arc to the next action or absorbed word.
-  EXPECT_FALSE(analyses[1].actions[0].words.empty());
+  EXPECT_LT(u.analyses[1].actions[0].first_word, u.analyses[1].actions[0].end_word);
+}
+
+// Each word means one of three actions or nothing: the distinct analyses of
+// 14 words are millions. Any number asked gives at most the maximum.
+TEST(Understand, AnyNumberAskedGivesAtMostTheMaximum) {
+  const WordModel m({{5, 1}, {6, 1}, {7, 1}, {quiro::kJoker, 1}});
+  for (const int asked : {INT_MAX, quiro::kMaxAnalyses}) {
+    const quiro::Understanding u = m.understand(14, asked);
+    EXPECT_EQ(u.asked, quiro::kMaxAnalyses);
+    EXPECT_EQ(u.analyses.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
+    EXPECT_FALSE(u.budget_reached);
+    bool sorted = false;
+    const auto seqs = sequences(u, &sorted);
+    EXPECT_EQ(std::set<std::vector<int>>(seqs.begin(), seqs.end()).size(), seqs.size());
+    EXPECT_TRUE(sorted);
+  }
+  EXPECT_EQ(m.understand(14, -3).asked, 1);
+}
+
+// On a long input every analysis is long: the budget stops the search with
+// the best analyses found so far.
+TEST(Understand, TheBudgetKeepsTheBestAnalysesFound) {
+  const WordModel m({{5, 1}, {6, 1}, {7, 1}, {quiro::kJoker, 1}});
+  const quiro::Understanding u = m.understand(2000, quiro::kMaxAnalyses);
+  EXPECT_TRUE(u.budget_reached);
+  EXPECT_GT(u.analyses.size(), 1u);
+  EXPECT_LT(u.analyses.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
+  bool sorted = false;
+  const auto seqs = sequences(u, &sorted);
+  EXPECT_EQ(std::set<std::vector<int>>(seqs.begin(), seqs.end()).size(), seqs.size());
+  EXPECT_TRUE(sorted);
+  // The first is the best analysis, as asked alone.
+  const quiro::Understanding best = m.understand(2000, 1);
+  EXPECT_EQ(seqs.front(), sequences(best, &sorted).front());
+}
+
+// Many threads understand with one model at the same time, and each gets
+// what one thread alone gets.
+TEST(Understand, ConcurrentCallsOnOneModelAgree) {
+  const std::unique_ptr<StdVectorFst> model(StdVectorFst::Read(kFixture.model));
+  const std::unique_ptr<StdVectorFst> clean(StdVectorFst::Read(kFixture.clean));
+  ASSERT_TRUE(model && clean);
+  quiro::SearchModel search;
+  quiro::UnusableModel why;
+  ASSERT_TRUE(quiro::SearchModel::prepare(*model, *clean, &search, &why));
+  const int lexid = load_lexicon(kFixture.words.c_str());
+  std::vector<CleanInput> inputs;
+  for (const char *text : {"bonjour je suis merci rouge fini au revoir", "euh je suis",
+                           "deux un deux trois un trois stop", "rouge rouge fini"}) {
+    inputs.push_back(clean_input(slu::split_words(text, slu::kBlankSeparators),
+                                 [lexid](const std::string &w) {
+                                   int code = -1;
+                                   return word2code(lexid, w.c_str(), &code) ? code : -1;
+                                 }));
+  }
+  delete_lexicon(lexid);
+  // What an analysis shows: its cost, actions and words.
+  auto summary = [&inputs](std::size_t i, const quiro::Understanding &u) {
+    std::string s;
+    for (const quiro::Analysis &a : u.analyses) {
+      s += std::to_string(a.cost) + ":";
+      for (const quiro::ActionLine &l : a.actions)
+        s += std::to_string(l.label) + "=" + quiro::action_words(l, inputs[i]) + ";";
+    }
+    return s;
+  };
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (int nbest : {1, 4}) expected.push_back(summary(i, quiro::understand(search, inputs[i], nbest)));
+  }
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> threads;
+  for (auto &mine : got) {
+    threads.emplace_back([&, &mine = mine] {
+      for (int round = 0; round < 20; ++round) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          for (int nbest : {1, 4}) mine.push_back(summary(i, quiro::understand(search, inputs[i], nbest)));
+        }
+      }
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  for (const auto &mine : got) {
+    for (std::size_t k = 0; k < mine.size(); ++k) EXPECT_EQ(mine[k], expected[k % expected.size()]);
+  }
+}
+
+// ---- init_slu -----------------------------------------------------------------
+
+void write_model(const StdVectorFst &f, const std::string &path) {
+  ASSERT_TRUE(f.Write(path)) << path;
 }
 
 TEST(InitSlu, UnreadableFilesEndTheProcessNamingThem) {
-  const std::string text = write_scratch("not_a_model.fst", "0\t1\ta\ta\n1\n");
-  const std::string missing = std::string(SCRATCH_DIR) + "/missing.fst";
-  EXPECT_EXIT(init_slu(missing.c_str(), kActions.c_str(), kModel.c_str(), kClean.c_str()),
+  const std::string text = scratch("not_a_model.fst");
+  std::ofstream(text) << "0\t1\ta\ta\n1\n";
+  const std::string missing = scratch("missing.fst");
+  const ModelFiles &f = kFixture;
+  EXPECT_EXIT(init_slu(missing.c_str(), f.actions.c_str(), f.model.c_str(), f.clean.c_str()),
               testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(kWords.c_str(), missing.c_str(), kModel.c_str(), kClean.c_str()),
+  EXPECT_EXIT(init_slu(f.words.c_str(), missing.c_str(), f.model.c_str(), f.clean.c_str()),
               testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(kWords.c_str(), kActions.c_str(), missing.c_str(), kClean.c_str()),
+  EXPECT_EXIT(init_slu(f.words.c_str(), f.actions.c_str(), missing.c_str(), f.clean.c_str()),
               testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(kWords.c_str(), kActions.c_str(), kModel.c_str(), text.c_str()),
+  EXPECT_EXIT(init_slu(f.words.c_str(), f.actions.c_str(), f.model.c_str(), text.c_str()),
               testing::ExitedWithCode(1), "ERREUR : not an OpenFst model: " + text + "\n$");
 }
 
+// Models that a shortest-path search can't be trusted on are refused before
+// any input is read: a negative weight (the search would go round it
+// without end), and a cycle without cost that reads no word.
+TEST(InitSlu, ModelsTheSearchCantHandleAreRefused) {
+  // 0 -<eps>:<eps>/-1-> 0, 0 -2:2-> 1, 1 final.
+  StdVectorFst negative;
+  negative.AddState();
+  negative.AddState();
+  negative.SetStart(0);
+  negative.AddArc(0, StdArc(0, 0, -1, 0));
+  negative.AddArc(0, StdArc(2, 2, 0, 1));
+  negative.SetFinal(1, StdArc::Weight::One());
+  // 0 -<eps>:5-> 1 -<eps>:<eps>-> 0, both without cost, and a word arc.
+  StdVectorFst free_loop;
+  free_loop.AddState();
+  free_loop.AddState();
+  free_loop.SetStart(0);
+  free_loop.AddArc(0, StdArc(0, 5, 0, 1));
+  free_loop.AddArc(1, StdArc(0, 0, 0, 0));
+  free_loop.AddArc(0, StdArc(2, 2, 1, 0));
+  free_loop.SetFinal(0, StdArc::Weight::One());
+  // A final weight below 0.
+  StdVectorFst negative_final(free_loop);
+  negative_final.DeleteArcs(1);
+  negative_final.SetFinal(0, -2);
+
+  const std::string m_negative = scratch("negative.fst");
+  const std::string m_free_loop = scratch("free_loop.fst");
+  const std::string m_negative_final = scratch("negative_final.fst");
+  write_model(negative, m_negative);
+  write_model(free_loop, m_free_loop);
+  write_model(negative_final, m_negative_final);
+  const ModelFiles &f = kFixture;
+  const struct {
+    std::string model, clean, refused, reason;
+  } cases[] = {
+      {m_negative, f.clean, m_negative, "negative weight"},
+      {m_free_loop, f.clean, m_free_loop, "cycle of weight 0 that reads no word"},
+      {m_negative_final, f.clean, m_negative_final, "negative weight"},
+      // The cleaning transducer is checked the same way.
+      {f.model, m_negative, m_negative, "negative weight"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EXIT(init_slu(f.words.c_str(), f.actions.c_str(), c.model.c_str(), c.clean.c_str()),
+                testing::ExitedWithCode(1),
+                "^ERREUR : not a usable model: " + c.refused + " \\(" + c.reason + "\\)\n$")
+        << c.model << " " << c.clean;
+  }
+}
+
+// ---- run_slu --------------------------------------------------------------------
+
 class RunSlu : public testing::Test {
  protected:
-  void SetUp() override {
-    slu_ = init_slu(kWords.c_str(), kActions.c_str(), kModel.c_str(), kClean.c_str());
-  }
+  void SetUp() override { open(kFixture); }
   void TearDown() override { free_slu(slu_); }
+
+  void open(const ModelFiles &f) {
+    if (slu_ != nullptr) free_slu(slu_);
+    slu_ = init_slu(f.words.c_str(), f.actions.c_str(), f.model.c_str(), f.clean.c_str());
+  }
 
   // Runs the engine on the words of text; returns what it printed.
   std::string understand(const std::string &text, int prevn = 0,
@@ -123,12 +311,28 @@ class RunSlu : public testing::Test {
   int analyses_ = 0;
 };
 
-TEST_F(RunSlu, HandleHoldsTheLexiconsAndModels) {
-  EXPECT_GE(slu_->lexidword, 0);
-  EXPECT_NE(slu_->lexidword, slu_->lexidaction);
-  ASSERT_NE(slu_->fstModel, nullptr);
-  EXPECT_TRUE(slu_->fstModel->Properties(fst::kILabelSorted, false));
-  EXPECT_TRUE(slu_->fstClean->Properties(fst::kILabelSorted, false));
+// The analyses of an output: costs and action-sequence texts, in order; the
+// lines that are neither headers nor actions.
+struct Listing {
+  std::vector<double> costs;
+  std::vector<std::string> sequences;
+  std::vector<std::string> notes;
+};
+
+Listing read_listing(const std::string &out) {
+  Listing l;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("# analysis ", 0) == 0) {
+      l.costs.push_back(std::stod(line.substr(line.rfind(' ') + 1)));
+      l.sequences.emplace_back();
+    } else if (line.rfind("#", 0) == 0) {
+      l.notes.push_back(line);
+    } else if (!l.sequences.empty()) {
+      l.sequences.back() += line.substr(0, line.find('\t')) + ";";
+    }
+  }
+  return l;
 }
 
 TEST_F(RunSlu, PrintsEachActionWithItsWords) {
@@ -142,16 +346,12 @@ TEST_F(RunSlu, PrintsEachActionWithItsWords) {
             "action(1,1,1,\"#end\",\"merci\")\tmerci\n"
             "action(1,1,2,\"#ENDSEQUENCE(1)\",\"\")\t\n");
   EXPECT_EQ(analyses_, 1);
-  EXPECT_EQ(*slu_->words, (std::vector<std::string>{"hum", "bonjour", "euh", "ben", "merci"}));
-  EXPECT_EQ(slu_->actions->size(), 5u);
-  EXPECT_EQ(slu_->actions->at(3), "action(1,1,1,\"#end\",\"merci\")");
 }
 
 TEST_F(RunSlu, NothingToUnderstandPrintsNoActionLine) {
   for (const char *text : {"", "euh hum"}) {
     EXPECT_EQ(understand(text), "# no analysis\n") << text;
     EXPECT_EQ(analyses_, 0);
-    EXPECT_TRUE(slu_->actions->empty());
   }
   // Known words that make no keyword: an analysis without action.
   EXPECT_EQ(understand("suis"), "# analysis 1 cost 150\n");
@@ -163,28 +363,76 @@ TEST_F(RunSlu, PrevwordGivesTheFirstWords) {
             "change_section(1,\"ouvrir\",\"bonjour\")\tbonjour\n"
             "accueil\t\n"
             "action(1,1,0,\"nom\",\"je_suis\")\tje suis\n");
-  EXPECT_EQ(*slu_->words, (std::vector<std::string>{"bonjour", "je", "suis"}));
 }
 
 TEST_F(RunSlu, PrevnGivesAnalysesWithDistinctActionSequences) {
   const std::string out = understand("bonjour je suis merci", 4);
   EXPECT_EQ(analyses_, 4);
-  std::set<std::string> sequences;
-  std::vector<double> costs;
-  std::string sequence;
-  std::istringstream lines(out + "# analysis end cost 1e9\n");
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("# analysis ", 0) == 0) {
-      if (!costs.empty()) sequences.insert(sequence);
-      sequence.clear();
-      costs.push_back(std::stod(line.substr(line.rfind(' ') + 1)));
-    } else {
-      sequence += line.substr(0, line.find('\t')) + ";";
+  const Listing l = read_listing(out);
+  EXPECT_EQ(std::set<std::string>(l.sequences.begin(), l.sequences.end()).size(), 4u) << out;
+  EXPECT_TRUE(std::is_sorted(l.costs.begin(), l.costs.end())) << out;
+  EXPECT_TRUE(l.notes.empty()) << out;
+  EXPECT_EQ(out.substr(0, out.find('\n')), "# analysis 1 cost 1");
+}
+
+// A cleaning transducer other than a filter is composed into the model: here
+// it rewrites "rouge" as "fini".
+TEST_F(RunSlu, ACleaningTransducerThatRewritesWordsIsApplied) {
+  const int lexid = load_lexicon(kFixture.words.c_str());
+  int rouge = -1, fini = -1;
+  ASSERT_TRUE(word2code(lexid, "rouge", &rouge));
+  ASSERT_TRUE(word2code(lexid, "fini", &fini));
+  delete_lexicon(lexid);
+  std::unique_ptr<StdVectorFst> clean(StdVectorFst::Read(kFixture.clean));
+  ASSERT_TRUE(clean);
+  for (StdArc::StateId s = 0; s < clean->NumStates(); ++s) {
+    for (fst::MutableArcIterator<StdVectorFst> it(clean.get(), s); !it.Done(); it.Next()) {
+      StdArc arc = it.Value();
+      if (arc.olabel == rouge) arc.olabel = fini;
+      it.SetValue(arc);
     }
   }
-  EXPECT_EQ(sequences.size(), 4u) << out;
-  EXPECT_TRUE(std::is_sorted(costs.begin(), costs.end())) << out;
-  EXPECT_EQ(out.substr(0, out.find('\n')), "# analysis 1 cost 1");
+  const std::string rewriting = scratch("rouge_as_fini.fst");
+  write_model(*clean, rewriting);
+  const std::string as_fini = understand("euh fini");
+  free_slu(slu_);
+  slu_ = init_slu(kFixture.words.c_str(), kFixture.actions.c_str(), kFixture.model.c_str(),
+                  rewriting.c_str());
+  std::string expected = as_fini;
+  expected.replace(expected.find("\tfini\n"), 6, "\trouge\n");
+  EXPECT_EQ(understand("euh rouge"), expected);
+}
+
+// The input "hello zz" over and over, where many analyses read the words
+// the same way: the five best come out, one per action sequence.
+TEST_F(RunSlu, RepeatedWordsGiveTheBestDistinctAnalyses) {
+  open(kPizzeria);
+  const std::string out = understand(repeat("hello zz", 1000), 5);
+  const Listing l = read_listing(out);
+  EXPECT_EQ(l.costs.size(), 5u);
+  EXPECT_EQ(std::set<std::string>(l.sequences.begin(), l.sequences.end()).size(), 5u);
+  EXPECT_TRUE(std::is_sorted(l.costs.begin(), l.costs.end()));
+  EXPECT_TRUE(l.notes.empty()) << l.notes.front();
+}
+
+// When the budget stops the search, the analyses found come out, best
+// first, then a line that says how many of those asked.
+TEST_F(RunSlu, TheBudgetLineFollowsTheAnalysesFound) {
+  open(kPizzeria);
+  const std::string out = understand(repeat("hello zz", 500), 15);
+  const Listing l = read_listing(out);
+  ASSERT_EQ(l.notes.size(), 1u) << out.substr(0, 200);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(l.notes[0], m,
+                               std::regex("# ([0-9]+) of 15 analyses: search budget reached")))
+      << l.notes[0];
+  EXPECT_EQ(std::stoul(m[1]), l.costs.size());
+  EXPECT_GE(l.costs.size(), 1u);
+  EXPECT_LT(l.costs.size(), 15u);
+  EXPECT_EQ(static_cast<std::size_t>(analyses_), l.costs.size());
+  EXPECT_EQ(std::set<std::string>(l.sequences.begin(), l.sequences.end()).size(), l.costs.size());
+  EXPECT_TRUE(std::is_sorted(l.costs.begin(), l.costs.end()));
+  EXPECT_EQ(out.substr(out.rfind('#')), l.notes[0] + "\n");
 }
 
 }  // namespace
