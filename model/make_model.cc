@@ -56,7 +56,10 @@ bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCo
 }
 
 void print_make_model_usage(std::FILE *out, const char *program) {
-  std::fprintf(out, "Syntax: %s [-h] -prefix <string>\n", program);
+  std::fprintf(out,
+               "Syntax: %s [-h] -prefix <string>\n"
+               "Example: %s -prefix out/pizzeria\n",
+               program, program);
 }
 
 bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,

@@ -45,7 +45,8 @@ enum class MakeModelCommand { kBuild, kHelp };
 bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCommand *command,
                                   std::string *prefix, Failure *failure);
 
-// Writes "Syntax: <program> [-h] -prefix <string>\n" on out.
+// Writes "Syntax: <program> [-h] -prefix <string>\n" on out, then a line
+// with an example command.
 void print_make_model_usage(std::FILE *out, const char *program);
 
 // ---- Stages ----------------------------------------------------------------------

@@ -173,9 +173,11 @@ struct MessageCase {
 };
 
 const MessageCase kMessageCases[] = {
-    {"help", {"-h"}, "", 0, "Syntax: PROGRAM [-h] -prefix <string>\n"},
+    {"help", {"-h"}, "", 0, "Syntax: PROGRAM [-h] -prefix <string>\n"
+     "Example: PROGRAM -prefix out/pizzeria\n"},
     {"help_after_the_prefix", {"-prefix", "g", "-h"}, "", 0,
-     "Syntax: PROGRAM [-h] -prefix <string>\n"},
+     "Syntax: PROGRAM [-h] -prefix <string>\n"
+     "Example: PROGRAM -prefix out/pizzeria\n"},
     {"no_argument", {}, "", 1, "ERREUR : bad syntax, check '-h' \n"},
     {"prefix_without_value", {"-prefix"}, "", 1,
      "ERREUR : must have a value after argument; -prefix\n"},
@@ -217,7 +219,8 @@ TEST_P(Messages, ExactTextAndStatus) {
   }
   const RunResult r = run_program(SLU_MAKE_MODEL, c.args, dir.path());
   std::string err = c.err;
-  if (err.find("PROGRAM") != std::string::npos) err.replace(err.find("PROGRAM"), 7, SLU_MAKE_MODEL);
+  for (std::size_t at = err.find("PROGRAM"); at != std::string::npos; at = err.find("PROGRAM", at))
+    err.replace(at, 7, SLU_MAKE_MODEL);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.err, err);
   EXPECT_EQ(r.out, "");
