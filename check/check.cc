@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -43,11 +43,11 @@ class PrivateFolder {
   }
 
   bool make(Failure *failure) {
-    std::error_code error;
-    const fs::path base = fs::temp_directory_path(error);
-    std::string pattern = (error ? fs::path("/tmp") : base) / "slu_check_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return failed(failure, "can't write in:", pattern);
-    path_ = pattern;
+    const char *base = std::getenv("TMPDIR");
+    const std::string pattern = std::string(base && *base ? base : "/tmp") + "/slu_check_XXXXXX";
+    std::string name = pattern;
+    if (mkdtemp(name.data()) == nullptr) return failed(failure, "can't write in:", pattern);
+    path_ = name;
     return true;
   }
   const std::string &path() const { return path_; }
