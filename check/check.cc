@@ -89,6 +89,16 @@ std::string first_quoted(const std::string &text) {
   return close == std::string::npos ? text : text.substr(open + 1, close - open - 1);
 }
 
+// A finding about an action; the caller adds what the kind has more.
+Finding action_finding(int line, Severity severity, FindingKind kind, const std::string &action) {
+  Finding finding;
+  finding.line = line;
+  finding.severity = severity;
+  finding.kind = kind;
+  finding.action = action;
+  return finding;
+}
+
 // What the checks of one grammar share.
 struct Checker {
   const CompiledGrammar &grammar;
@@ -120,11 +130,7 @@ struct Checker {
         std::any_of(analyses[0].actions.begin(), analyses[0].actions.end(),
                     [code](const quiro::ActionLine &action) { return action.label == code; });
     if (!understood) {
-      Finding finding;
-      finding.line = info.line;
-      finding.severity = Severity::kError;
-      finding.kind = FindingKind::kNotUnderstood;
-      finding.action = info.text;
+      Finding finding = action_finding(info.line, Severity::kError, FindingKind::kNotUnderstood, info.text);
       finding.phrase = phrase;
       if (!analyses.empty()) finding.got = texts(analyses[0]);
       finding.message = "\"" + phrase + "\" gives " +
@@ -134,11 +140,7 @@ struct Checker {
     }
     if (analyses.size() >= 2 && analyses[1].cost - analyses[0].cost < kTieTolerance &&
         ambiguous->insert(phrase).second) {
-      Finding finding;
-      finding.line = info.line;
-      finding.severity = Severity::kWarning;
-      finding.kind = FindingKind::kAmbiguous;
-      finding.action = info.text;
+      Finding finding = action_finding(info.line, Severity::kWarning, FindingKind::kAmbiguous, info.text);
       finding.phrase = phrase;
       finding.got = texts(analyses[0]);
       finding.rival = texts(analyses[1]);
@@ -170,11 +172,7 @@ struct Checker {
         understood_back(code, section->phrases.back().phrase, &ambiguous, section);
         continue;
       }
-      Finding finding;
-      finding.line = info.line;
-      finding.severity = Severity::kError;
-      finding.kind = FindingKind::kUnreachable;
-      finding.action = info.text;
+      Finding finding = action_finding(info.line, Severity::kError, FindingKind::kUnreachable, info.text);
       finding.message = "no phrase of section " + section->id + " ends with " + info.text;
       section->findings.push_back(std::move(finding));
     }
@@ -192,11 +190,8 @@ struct Checker {
       if (sequence.section != source.number || !sequence.variable || sequence.action == 0) continue;
       ++*count;
       if (strict.count(sequence.action) != 0) continue;
-      Finding finding;
-      finding.line = sequence.line;
-      finding.severity = Severity::kError;
-      finding.kind = FindingKind::kUnreachable;
-      finding.action = actions.text(sequence.action);
+      Finding finding = action_finding(sequence.line, Severity::kError, FindingKind::kUnreachable,
+                                       actions.text(sequence.action));
       finding.message = "\"" + finding.action +
                         "\" is the action of a variable sequence, whose keywords start before "
                         "it: it is never produced";

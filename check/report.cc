@@ -12,28 +12,20 @@ const char *severity_name(Severity severity) {
   return severity == Severity::kError ? "error" : "warning";
 }
 
-// The kind as the text report writes it.
-const char *kind_text(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::kUnreachable: return "unreachable";
-    case FindingKind::kNotUnderstood: return "not understood back";
-    case FindingKind::kAmbiguous: return "ambiguous";
-    case FindingKind::kOverlap: return "overlap";
-  }
-  return "";
-}
+// Each kind as the text report writes it and as the JSON report names it,
+// in the order of FindingKind.
+struct KindNames {
+  const char *text;
+  const char *key;
+};
+constexpr KindNames kKindNames[] = {{"unreachable", "unreachable"},
+                                    {"not understood back", "not_understood"},
+                                    {"ambiguous", "ambiguous"},
+                                    {"overlap", "overlap"}};
 
-// The kind and the overlap form as the JSON report writes them.
-const char *kind_key(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::kUnreachable: return "unreachable";
-    case FindingKind::kNotUnderstood: return "not_understood";
-    case FindingKind::kAmbiguous: return "ambiguous";
-    case FindingKind::kOverlap: return "overlap";
-  }
-  return "";
-}
+const KindNames &kind_names(FindingKind kind) { return kKindNames[static_cast<int>(kind)]; }
 
+// The overlap form as the JSON report names it.
 const char *form_key(OverlapForm form) {
   switch (form) {
     case OverlapForm::kNone: return "";
@@ -67,7 +59,7 @@ std::string text_report(const CheckReport &report, bool phrases) {
     }
     for (const Finding &finding : section.findings) {
       out += grammar + ":" + std::to_string(finding.line) + ": " + severity_name(finding.severity) +
-             ": " + kind_text(finding.kind) + ": " + finding.message + "\n";
+             ": " + kind_names(finding.kind).text + ": " + finding.message + "\n";
     }
   }
   out += grammar + ": " + counted(report.errors, "error") + ", " +
@@ -85,7 +77,7 @@ std::string json_report(const CheckReport &report, bool phrases, bool strict) {
     for (const Finding &finding : section.findings) {
       Json item = {{"line", finding.line},
                    {"severity", severity_name(finding.severity)},
-                   {"kind", kind_key(finding.kind)},
+                   {"kind", kind_names(finding.kind).key},
                    {"message", finding.message}};
       if (!finding.action.empty()) item["action"] = finding.action;
       if (!finding.phrase.empty()) item["phrase"] = finding.phrase;
