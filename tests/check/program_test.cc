@@ -77,6 +77,12 @@ TEST(Program, ExitStatuses) {
     EXPECT_EQ(out.empty() ? "" : out.back(), c.last_line) << name;
   }
 
+  // A drawing folder that can't be made: dot's complaint, then the file.
+  const RunResult draw = run_program(SLU_CHECK, {"--draw", "clean.xml", "clean.xml"}, dir.path().string());
+  EXPECT_EQ(draw.status, 1);
+  EXPECT_EQ(draw.out, "");
+  EXPECT_EQ(lines(draw.err).back(), "ERREUR : can't write in: clean.xml/clean_section0.svg");
+
   const RunResult json = run_program(SLU_CHECK, {"--json", "--strict", "warning.xml"}, dir.path().string());
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(nlohmann::json::parse(json.out)["status"], 1);
