@@ -236,7 +236,8 @@ bool draw_grammar(const std::string &folder, const std::string &name, const std:
 bool compile_grammar_file(const std::string &path, const std::string &prefix,
                           GrammarSources *sources, Failure *failure) {
   UniqueFile in = open_file(path.c_str(), "r");
-  if (!in || fs::is_directory(path)) return failed(failure, "can't open:", path);
+  std::error_code error;
+  if (!in || fs::is_directory(path, error)) return failed(failure, "can't open:", path);
   compile_state st;
   if (!start_grammar(st, prefix, failure)) return false;
   char line[MAX_LINE];
@@ -251,11 +252,12 @@ bool compile_grammar_file(const std::string &path, const std::string &prefix,
 
 GrammarActions::GrammarActions(const std::map<int, std::string> &texts,
                                const GrammarSources &sources) {
-  // The first element that entered an action names it.
+  // The first element that entered an action names it; an empty label is
+  // the action's text.
   auto add = [&](int code, int line, const std::string &label) {
     const auto text = texts.find(code);
     if (code == 0 || text == texts.end()) return;
-    info_.try_emplace(code, ActionInfo{text->second, line, label});
+    info_.try_emplace(code, ActionInfo{text->second, line, label.empty() ? text->second : label});
   };
   for (const SectionSource &section : sources.sections) {
     add(section.entry_action, section.line, section.action_start);
@@ -266,7 +268,7 @@ GrammarActions::GrammarActions(const std::map<int, std::string> &texts,
   for (const SequenceSource &sequence : sources.sequences) {
     add(sequence.end_sequence_action, sequence.line,
         "#ENDSEQUENCE(" + std::to_string(sequence.number) + ")");
-    if (sequence.action != 0) add(sequence.action, sequence.line, texts.at(sequence.action));
+    add(sequence.action, sequence.line, "");
   }
   for (const KeywordSource &keyword : sources.keywords) {
     add(keyword.action_index, keyword.line, keyword.action);
