@@ -38,6 +38,10 @@ bool start_grammar(compile_state &st, const std::string &prefix,
 }
 
 bool handle_line(compile_state &st, const char *line, slu::Failure *failure) {
+  GrammarSources &sources = st.sources;
+  if (!sources.line_open) ++sources.line;
+  const std::size_t length = std::strlen(line);
+  sources.line_open = length == 0 || line[length - 1] != '\n';
   if (std::strstr(line, "<section") != nullptr)
     return handle_section(st, line, failure);
   if (std::strstr(line, "<sequence") != nullptr)

@@ -55,13 +55,15 @@ std::string section_action(const std::string &id, const std::string &action,
 // Enters the section action built from `number`, `action` and `words`, then
 // writes the path over the words whose last arc outputs it: the arc of word
 // p goes from source(p) to first_target + p, and each word is entered right
-// after its arc. *count is the number of words.
+// after its arc. *count is the number of words, *action_index the action's
+// index.
 template <typename Source>
 bool write_section_path(compile_state &st, std::FILE *out,
                         const std::string &number, const std::string &action,
                         const std::string &words, int first_target,
-                        Source source, int *count, slu::Failure *failure) {
-  int index = 0;
+                        Source source, int *count, int *action_index,
+                        slu::Failure *failure) {
+  int &index = *action_index;
   if (!from_action_to_index(st, section_action(number, action, words), &index,
                             failure))
     return false;
@@ -150,12 +152,19 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
                              &action_start, &start, failure))
     return false;
 
+  SectionSource source;
+  source.line = st.sources.line;
+  source.number = section_id;
+  source.id = id;
+  source.action_start = action_start;
+  source.start = slu::split_words(start, kWordSeparators);
+
   const int last = st.section0_last_state;
   int start_count = 0;
   if (!write_section_path(st, st.section0_file.get(),
                           std::to_string(section_id), action_start, start,
                           last + 1, [last](int p) { return p == 0 ? 0 : last + p; },
-                          &start_count, failure))
+                          &start_count, &source.entry_action, failure))
     return false;
   st.section0_last_state += start_count;
   std::fprintf(st.section0_file.get(), "%d\n", st.section0_last_state);
@@ -169,11 +178,15 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
                              &action_end, &end, failure))
     return false;
 
+  source.action_end = action_end;
+  source.end = slu::split_words(end, kWordSeparators);
   int end_count = 0;
   if (!write_section_path(st, exit_file.get(), "0", action_end, end, 1,
-                          [](int p) { return p; }, &end_count, failure))
+                          [](int p) { return p; }, &end_count,
+                          &source.exit_action, failure))
     return false;
   std::fprintf(exit_file.get(), "%d\n", end_count);
+  st.sources.sections.push_back(std::move(source));
   return exit_file.close(failure);
 }
 
@@ -201,13 +214,18 @@ bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure)
     write_start_arc(st, st.pending_end_section);
     st.pending_end_section = 0;
   }
+  SequenceSource source;
+  source.line = st.sources.line;
+  source.section = st.section_id;
+  source.number = st.sequence_number;
+  source.variable = st.variable_order;
   std::string action;
   if (!get_field(line, "action", &action, failure)) return false;
   if (!action.empty()) {
-    int index = 0;
-    if (!from_action_to_index(st, action, &index, failure)) return false;
-    write_start_arc(st, index);
+    if (!from_action_to_index(st, action, &source.action, failure)) return false;
+    write_start_arc(st, source.action);
   }
+  st.sources.sequences.push_back(source);
   return true;
 }
 
@@ -226,6 +244,8 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
   remove_space(text);
   int a = 0;
   if (!from_action_to_index(st, text, &a, failure)) return false;
+  st.sources.keywords.push_back(
+      {st.sources.line, st.section_id, st.sequence_number, action, words, a});
 
   std::FILE *out = st.section_file.get();
   const int n = static_cast<int>(words.size());
@@ -288,6 +308,10 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   int e = 0;
   if (!closing_action("#ENDSEQUENCE(" + std::to_string(st.sequence_number) + ")", &e))
     return false;
+  // The sequence closed is the last one met (none for keywords that came
+  // before the section's first sequence).
+  if (!st.sources.sequences.empty() && st.sequence_number > 0)
+    st.sources.sequences.back().end_sequence_action = e;
 
   std::FILE *out = st.section_file.get();
   auto join_end_states = [&]() {
@@ -307,6 +331,7 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   if (!closing_action("#ENDSECTION(" + std::to_string(st.section_id) + ")", &x))
     return false;
   st.pending_end_section = x;
+  if (!st.sources.sections.empty()) st.sources.sections.back().end_section_action = x;
   if (!from_action_to_index(st, "change_section(0,\"close\",\"\")", &k, failure))
     return false;
 

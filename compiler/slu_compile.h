@@ -101,6 +101,49 @@ class OutFile {
   std::string name_;
 };
 
+// ---- Where the elements stand --------------------------------------------
+
+// What each handled element entered, with its input line, for tools that
+// report on a grammar by its lines. The handlers fill it as they go; nothing
+// of it is written to a file. Action fields are indices in the action
+// dictionary, 0 for none (yet).
+struct SectionSource {
+  int line = 0;                    // the section element's input line
+  int number = 0;                  // the number read from its id
+  std::string id;                  // the id text as written
+  std::string action_start, action_end;
+  std::vector<std::string> start, end;  // start and end words
+  int entry_action = 0;
+  int exit_action = 0;
+  int end_section_action = 0;      // set when the section is closed
+};
+
+struct SequenceSource {
+  int line = 0;
+  int section = 0;                 // its section's number
+  int number = 0;                  // within the section, from 1
+  bool variable = false;           // ordre "variable"
+  int action = 0;                  // its own action attribute's
+  int end_sequence_action = 0;     // set when the sequence is closed
+};
+
+struct KeywordSource {
+  int line = 0;
+  int section = 0;
+  int sequence = 0;                // 0 for a keyword before any sequence
+  std::string action;              // the action attribute
+  std::vector<std::string> words;  // the content's words
+  int action_index = 0;
+};
+
+struct GrammarSources {
+  int line = 0;                    // input line of the text being handled
+  bool line_open = false;          // the last text handled did not end its line
+  std::vector<SectionSource> sections;
+  std::vector<SequenceSource> sequences;
+  std::vector<KeywordSource> keywords;
+};
+
 // ---- Compiler state -------------------------------------------------------
 
 struct compile_state {
@@ -127,6 +170,8 @@ struct compile_state {
   int NbWord = 2;
   std::vector<std::string> T_dico_action = std::vector<std::string>(MAX_SIZE_DICO);
   int NbAction = 2;
+
+  GrammarSources sources;  // filled by handle_line and the handlers
 };
 
 // ---- Dictionaries ---------------------------------------------------------
@@ -179,7 +224,8 @@ std::string usage_text(const char *program);
 // One compile, line by line, for a caller that reads the lines itself:
 // start_grammar creates the entry transducer under `prefix`; handle_line
 // hands one line (read as read_line cuts it) to its element handler or
-// ignores it; finish_grammar closes the last section and writes the files
+// ignores it, counting the input lines in st.sources (a line read in
+// several parts is one line); finish_grammar closes the last section and writes the files
 // that follow the input.
 bool start_grammar(compile_state &st, const std::string &prefix,
                    slu::Failure *failure);

@@ -46,11 +46,15 @@ SectionActions section_actions(const std::vector<ActionEntry> &table) {
   return result;
 }
 
+bool is_section_action(const std::string &text, int number) {
+  return number_after(text, kAction) == number;
+}
+
 std::vector<std::pair<int, int>> foreign_actions(const std::vector<ActionEntry> &table,
                                                  int number) {
   std::vector<std::pair<int, int>> pairs;
   for (const ActionEntry &entry : table) {
-    if (entry.code == 0 || number_after(entry.text, kAction) == number) continue;
+    if (entry.code == 0 || is_section_action(entry.text, number)) continue;
     pairs.emplace_back(entry.code, 0);
   }
   return pairs;

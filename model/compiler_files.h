@@ -45,6 +45,11 @@ struct SectionActions {
 // optional sign and digits, followed by a comma) is not 0.
 SectionActions section_actions(const std::vector<ActionEntry> &table);
 
+// Whether text is an action of section number: it begins with
+// "action(<number>," (the section's keyword, end-of-sequence and
+// end-of-section actions, those slu_action_strings lists).
+bool is_section_action(const std::string &text, int number);
+
 // The relabelling that keeps, on the outputs of a section's transducer, only
 // the actions of that section: every code of table other than 0 whose text
 // does not begin with "action(<number>," (the section's keyword,

@@ -138,35 +138,45 @@ bool model_segments(const CompiledGrammar &grammar, std::vector<StdVectorFst> *s
   return true;
 }
 
-bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure) {
-  const std::string &prefix = grammar.prefix;
+StdVectorFst strings_model(const CompiledGrammar &grammar,
+                           const CompiledGrammar::Section &section) {
+  StdVectorFst strings = section.transducer;
+  keep_section_actions(&strings, foreign_actions(grammar.actions, section.number));
+  return strings;
+}
+
+bool build_models(const CompiledGrammar &grammar, Models *models, Failure *failure) {
   std::vector<StdVectorFst> segments;
   if (!model_segments(grammar, &segments, failure)) return false;
+  models->model = understanding_model(segments, nonempty_filter(*grammar.words));
+  if (models->model.Properties(fst::kError, false)) {
+    return failed(failure, "can't build:", grammar.prefix + kModelSuffix);
+  }
+  models->clean = grammar.clean;
+  fst::ArcSort(&models->clean, fst::ILabelCompare<fst::StdArc>());
+  models->strings.clear();
+  for (const CompiledGrammar::Section &section : grammar.sections) {
+    if (section.transducer.Start() == fst::kNoStateId) continue;
+    models->strings.push_back({section.number, section.id_text, strings_model(grammar, section)});
+  }
+  return true;
+}
+
+bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure) {
+  const std::string &prefix = grammar.prefix;
+  // Everything is built before the first file is written.
+  Models models;
+  if (!build_models(grammar, &models, failure)) return false;
   written->model = prefix + kModelSuffix;
   written->clean = prefix + kCleanModelSuffix;
   written->strings.clear();
-
-  // Everything is built before the first file is written.
-  const StdVectorFst model = understanding_model(segments, nonempty_filter(*grammar.words));
-  if (model.Properties(fst::kError, false)) {
-    return failed(failure, "can't build:", written->model);
-  }
-  StdVectorFst clean = grammar.clean;
-  fst::ArcSort(&clean, fst::ILabelCompare<fst::StdArc>());
-  std::vector<StdVectorFst> strings;
-  std::vector<std::string> strings_names;
-  for (const CompiledGrammar::Section &section : grammar.sections) {
-    if (section.transducer.Start() == fst::kNoStateId) continue;
-    strings.push_back(section.transducer);
-    keep_section_actions(&strings.back(), foreign_actions(grammar.actions, section.number));
-    strings_names.push_back(strings_file_name(prefix, section.id_text));
-  }
-
-  if (!write_fst(model, written->model, failure) || !write_fst(clean, written->clean, failure))
+  if (!write_fst(models.model, written->model, failure) ||
+      !write_fst(models.clean, written->clean, failure))
     return false;
-  for (std::size_t i = 0; i < strings.size(); ++i) {
-    if (!write_fst(strings[i], strings_names[i], failure)) return false;
-    written->strings.push_back(strings_names[i]);
+  for (const Models::Strings &strings : models.strings) {
+    const std::string name = strings_file_name(prefix, strings.id_text);
+    if (!write_fst(strings.fst, name, failure)) return false;
+    written->strings.push_back(name);
   }
   return true;
 }

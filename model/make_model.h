@@ -88,6 +88,28 @@ bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
 bool model_segments(const CompiledGrammar &grammar, std::vector<fst::StdVectorFst> *segments,
                     Failure *failure);
 
+// The models of a grammar, in memory.
+struct Models {
+  fst::StdVectorFst model;  // the understanding model
+  fst::StdVectorFst clean;  // the cleaning transducer, arcs sorted by input label
+  struct Strings {
+    int number = 0;
+    std::string id_text;
+    fst::StdVectorFst fst;
+  };
+  std::vector<Strings> strings;  // one per section with sequences, in grammar order
+};
+
+// The section's strings model: its transducer with the outputs that are not
+// its own actions relabelled to epsilon.
+fst::StdVectorFst strings_model(const CompiledGrammar &grammar,
+                                const CompiledGrammar::Section &section);
+
+// Builds the three kinds of models. Returns false with "bad format in:"
+// (model_segments()) or "can't build:" and the model's file name when an
+// OpenFst operation failed.
+bool build_models(const CompiledGrammar &grammar, Models *models, Failure *failure);
+
 // What write_models() wrote.
 struct WrittenModels {
   std::string model;

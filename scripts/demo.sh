@@ -27,7 +27,8 @@ done
 
 # ---- Understanding: every example grammar is compiled into <build>/demo/,
 # its model built with slu_make_model, its utterances (examples/<name>.utterances)
-# understood by quiro_slu, and its section transducers drawn as SVG.
+# understood by quiro_slu, then the grammar checked and its transducers drawn
+# as SVG by slu_check.
 runner=$build/runner/quiro_slu
 for grammar in "$root"/examples/*.xml; do
   name=$(basename "${grammar%.xml}")
@@ -49,16 +50,11 @@ for grammar in "$root"/examples/*.xml; do
     done < "$utterances"
   fi
 
-  echo "== SVG drawings of the section transducers of $name"
-  for txt in "$p"_section*.txt; do
-    case $txt in *_section0.txt | *_exit.txt) continue ;; esac
-    [ -s "$txt" ] || continue
-    fst=$demo/draw.fst
-    fstcompile --isymbols="${p}_dico_word.txt" --keep_isymbols "$txt" "$fst"
-    fstdraw --portrait --acceptor=false "$fst" | dot -Tsvg > "${txt%.txt}.svg"
-    rm -f "$fst"
-    echo "   ${txt%.txt}.svg"
-  done
+  # slu_check: the grammar's findings by line (the examples check clean),
+  # and every transducer drawn as SVG.
+  echo "== slu_check --draw $demo examples/$name.xml"
+  (cd "$root" && "$build/check/slu_check" --draw "$demo" "examples/$name.xml")
+  for svg in "$demo/${name}"_section*.svg; do echo "   $svg"; done
 done
 
 if [ -f "$root/scripts/demo_phrases.sh" ]; then

@@ -69,6 +69,59 @@ TEST_F(Handlers, KeywordNumberRunsOverSections) {
   EXPECT_EQ(st_.keyword_number, 2);
 }
 
+// The record of where each element stands: input lines counted as read
+// (a line longer than the buffer is one line, ignored lines count), and the
+// actions each element entered.
+TEST_F(Handlers, SourcesGiveEachElementItsLineAndActions) {
+  handle("<grammar>\n");
+  handle("<section id=\"03\" action_start=\"a\" start=\"b  c\" "
+         "action_end=\"d\" end=\"e\">\n");
+  handle("<sequence ordre=\"variable\" action=\"seq\">\n");
+  const std::string long_line = "<keyword action=\"k\">un  deux</keyword>" +
+                                std::string(MAX_LINE, ' ') + "\n";
+  for (std::size_t at = 0; at < long_line.size(); at += MAX_LINE - 1)
+    handle(long_line.substr(at, MAX_LINE - 1).c_str());
+  handle("<keyword action=\"#end\">fin</keyword>\n");
+  handle("<section id=\"2\" action_start=\"f\" start=\"g\" action_end=\"h\" end=\"i\">\n");
+  ASSERT_TRUE(finish_grammar(st_, &failure_));
+
+  const GrammarSources &sources = st_.sources;
+  EXPECT_EQ(sources.line, 6);
+  ASSERT_EQ(sources.sections.size(), 2u);
+  const SectionSource &first = sources.sections[0];
+  EXPECT_EQ(first.line, 2);
+  EXPECT_EQ(first.number, 3);
+  EXPECT_EQ(first.id, "03");
+  EXPECT_EQ(first.start, (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(first.end, (std::vector<std::string>{"e"}));
+  EXPECT_EQ(st_.T_dico_action[first.entry_action], "change_section(3,\"a\",\"b__c\")");
+  EXPECT_EQ(st_.T_dico_action[first.exit_action], "change_section(0,\"d\",\"e\")");
+  EXPECT_EQ(st_.T_dico_action[first.end_section_action],
+            "action(3,1,2,\"#ENDSECTION(3)\",\"\")");
+  EXPECT_EQ(sources.sections[1].line, 6);
+  EXPECT_EQ(sources.sections[1].end_section_action, 0);  // no sequence
+
+  ASSERT_EQ(sources.sequences.size(), 1u);
+  const SequenceSource &sequence = sources.sequences[0];
+  EXPECT_EQ(sequence.line, 3);
+  EXPECT_EQ(sequence.section, 3);
+  EXPECT_EQ(sequence.number, 1);
+  EXPECT_TRUE(sequence.variable);
+  EXPECT_EQ(st_.T_dico_action[sequence.action], "seq");
+  EXPECT_EQ(st_.T_dico_action[sequence.end_sequence_action],
+            "action(3,1,2,\"#ENDSEQUENCE(1)\",\"\")");
+
+  ASSERT_EQ(sources.keywords.size(), 2u);
+  const KeywordSource &keyword = sources.keywords[0];
+  EXPECT_EQ(keyword.line, 4);
+  EXPECT_EQ(keyword.section, 3);
+  EXPECT_EQ(keyword.sequence, 1);
+  EXPECT_EQ(keyword.action, "k");
+  EXPECT_EQ(keyword.words, (std::vector<std::string>{"un", "deux"}));
+  EXPECT_EQ(st_.T_dico_action[keyword.action_index], "action(3,1,0,\"k\",\"un__deux\")");
+  EXPECT_EQ(sources.keywords[1].line, 5);
+}
+
 const char kSection1[] =
     "<section id=\"1\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">\n";
 

@@ -37,4 +37,8 @@ output=$(slu_action_strings -action out/pizzeria_dico_action.txt \
   -fst out/pizzeria_section2_strings.fst -dico out/pizzeria_dico_word.txt -section 2)
 grep -q $'"card","by_card")\tby card' <<< "$output" ||
   fail "slu_action_strings printed: $output"
+output=$(slu_check pizzeria.xml) ||
+  fail "slu_check found errors: $output"
+[ "$output" = "pizzeria.xml: 0 errors, 0 warnings in 2 sections, 15 actions" ] ||
+  fail "slu_check printed: $output"
 echo "installed programs run from $work: ok"

@@ -1,0 +1,365 @@
+// The whole check: the grammar compiled into a private temporary folder,
+// its models built in memory, every section's actions checked with their
+// example phrases, the keywords' overlaps, and the drawings.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include <fst/arcsort.h>
+#include <fst/compose.h>
+#include <fst/shortest-path.h>
+
+#include "check_parts.h"
+#include "compiler_files.h"
+#include "grammar_files.h"
+#include "make_model.h"
+#include "text_scan.h"
+#include "understand.h"
+#include "unique_file.h"
+
+namespace slu {
+
+namespace fs = std::filesystem;
+using fst::StdArc;
+using fst::StdVectorFst;
+
+namespace {
+
+// A folder of its own under the system's temporary folder (TMPDIR), removed
+// with everything in it when the object goes.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  PrivateFolder(const PrivateFolder &) = delete;
+  PrivateFolder &operator=(const PrivateFolder &) = delete;
+  ~PrivateFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+
+  bool make(Failure *failure) {
+    const char *base = std::getenv("TMPDIR");
+    const std::string pattern = std::string(base && *base ? base : "/tmp") + "/slu_check_XXXXXX";
+    std::string name = pattern;
+    if (mkdtemp(name.data()) == nullptr) return failed(failure, "can't write in:", pattern);
+    path_ = name;
+    return true;
+  }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// "[a b c]": a sequence of action texts.
+std::string bracketed(const std::vector<std::string> &texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += texts[i];
+  }
+  return out + "]";
+}
+
+std::string joined(const std::vector<std::string> &words) {
+  std::string out;
+  for (const std::string &word : words) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+std::string number_text(float cost) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(cost));
+  return text;
+}
+
+// The label of an action that the compiler's record does not name: the
+// first quoted text of its action text ("close" for the close action).
+std::string first_quoted(const std::string &text) {
+  const std::size_t open = text.find('"');
+  const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+  return close == std::string::npos ? text : text.substr(open + 1, close - open - 1);
+}
+
+// A finding about an action; the caller adds what the kind has more.
+Finding action_finding(int line, Severity severity, FindingKind kind, const std::string &action) {
+  Finding finding;
+  finding.line = line;
+  finding.severity = severity;
+  finding.kind = kind;
+  finding.action = action;
+  return finding;
+}
+
+// What the checks of one grammar share.
+struct Checker {
+  const CompiledGrammar &grammar;
+  const GrammarSources &sources;
+  const GrammarActions &actions;
+  const quiro::SearchModel &search;
+
+  std::vector<std::string> texts(const quiro::Analysis &analysis) const {
+    std::vector<std::string> out;
+    for (const quiro::ActionLine &action : analysis.actions) out.push_back(actions.text(action.label));
+    return out;
+  }
+
+  // The example phrase of code, understood back: a finding when the best
+  // analysis lacks code, and one when it has a rival at the same cost (once
+  // per phrase of the section).
+  void understood_back(int code, const std::string &phrase, std::set<std::string> *ambiguous,
+                       SectionReport *section) const {
+    const ActionInfo info = actions.info(code);
+    std::vector<std::string> words = split_words(phrase, " ");
+    const fst::SymbolTable &table = *grammar.words;
+    const quiro::CleanInput input = quiro::clean_input(
+        std::move(words), [&table](const std::string &word) { return static_cast<int>(table.Find(word)); });
+    const quiro::Understanding result = quiro::understand(search, input, 2);
+    const std::vector<quiro::Analysis> &analyses = result.analyses;
+
+    const bool understood =
+        !analyses.empty() &&
+        std::any_of(analyses[0].actions.begin(), analyses[0].actions.end(),
+                    [code](const quiro::ActionLine &action) { return action.label == code; });
+    if (!understood) {
+      Finding finding = action_finding(info.line, Severity::kError, FindingKind::kNotUnderstood, info.text);
+      finding.phrase = phrase;
+      if (!analyses.empty()) finding.got = texts(analyses[0]);
+      finding.message = "\"" + phrase + "\" gives " +
+                        (analyses.empty() ? std::string("no analysis") : bracketed(finding.got)) +
+                        " instead of " + info.text;
+      section->findings.push_back(std::move(finding));
+    }
+    if (analyses.size() >= 2 && analyses[1].cost - analyses[0].cost < kTieTolerance &&
+        ambiguous->insert(phrase).second) {
+      Finding finding = action_finding(info.line, Severity::kWarning, FindingKind::kAmbiguous, info.text);
+      finding.phrase = phrase;
+      finding.got = texts(analyses[0]);
+      finding.rival = texts(analyses[1]);
+      finding.cost = analyses[0].cost;
+      finding.message = "\"" + phrase + "\" gives " + bracketed(finding.got) + " and " +
+                        bracketed(finding.rival) + " at the same cost " +
+                        number_text(analyses[0].cost);
+      section->findings.push_back(std::move(finding));
+    }
+  }
+
+  // The section's actions: their phrases, unreachable ones, and those not
+  // understood back.
+  void check_actions(const Models::Strings &strings, SectionReport *section, int *count) const {
+    std::vector<int> codes;
+    for (const ActionEntry &entry : grammar.actions) {
+      if (is_section_action(entry.text, strings.number)) codes.push_back(entry.code);
+    }
+    StdVectorFst sorted = strings.fst;
+    fst::ArcSort(&sorted, fst::ILabelCompare<StdArc>());
+    std::set<std::string> ambiguous;
+    for (int code : codes) {
+      ++*count;
+      std::vector<std::string> words;
+      for (int label : example_phrase(sorted, codes, code)) words.push_back(grammar.words->Find(label));
+      const ActionInfo info = actions.info(code);
+      section->phrases.push_back({info.line, info.text, joined(words)});
+      if (!words.empty()) {
+        understood_back(code, section->phrases.back().phrase, &ambiguous, section);
+        continue;
+      }
+      Finding finding = action_finding(info.line, Severity::kError, FindingKind::kUnreachable, info.text);
+      finding.message = "no phrase of section " + section->id + " ends with " + info.text;
+      section->findings.push_back(std::move(finding));
+    }
+  }
+
+  // The actions of the section's variable sequences: no path goes through
+  // them (their keywords start before them), unless a strict sequence has
+  // the same action.
+  void check_sequence_actions(const SectionSource &source, SectionReport *section, int *count) const {
+    std::set<int> strict;
+    for (const SequenceSource &sequence : sources.sequences) {
+      if (!sequence.variable && sequence.action != 0) strict.insert(sequence.action);
+    }
+    for (const SequenceSource &sequence : sources.sequences) {
+      if (sequence.section != source.number || !sequence.variable || sequence.action == 0) continue;
+      ++*count;
+      if (strict.count(sequence.action) != 0) continue;
+      Finding finding = action_finding(sequence.line, Severity::kError, FindingKind::kUnreachable,
+                                       actions.text(sequence.action));
+      finding.message = "\"" + finding.action +
+                        "\" is the action of a variable sequence, whose keywords start before "
+                        "it: it is never produced";
+      section->findings.push_back(std::move(finding));
+    }
+  }
+};
+
+bool draw_grammar(const std::string &folder, const std::string &name, const std::string &work,
+                  const CompiledGrammar &grammar, const GrammarActions &actions,
+                  Failure *failure) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const std::string prefix = (fs::path(folder) / name).string();
+  const std::string dot_file = work + "/drawing.dot";
+  auto draw = [&](const StdVectorFst &transducer, const std::string &title,
+                  const std::string &svg) {
+    UniqueFile out = open_file(dot_file.c_str(), "w");
+    const std::string text = dot_text(transducer, title, *grammar.words, actions);
+    if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
+        std::fclose(out.release()) != 0)
+      return failed(failure, "can't write in:", dot_file);
+    return run_dot(dot_file, svg, failure);
+  };
+  if (!draw(grammar.entry, name + ": entry", prefix + kSectionInfix + "0.svg")) return false;
+  for (const CompiledGrammar::Section &section : grammar.sections) {
+    const std::string id = section.id_text;
+    if (section.transducer.Start() != fst::kNoStateId &&
+        !draw(section.transducer, name + ": section " + id,
+              prefix + kSectionInfix + id + ".svg"))
+      return false;
+    const std::string number = std::to_string(section.number);
+    if (!draw(section.exit, name + ": exit of section " + id,
+              prefix + kSectionInfix + number + kExitSuffix + ".svg"))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool compile_grammar_file(const std::string &path, const std::string &prefix,
+                          GrammarSources *sources, Failure *failure) {
+  UniqueFile in = open_file(path.c_str(), "r");
+  std::error_code error;
+  if (!in || fs::is_directory(path, error)) return failed(failure, "can't open:", path);
+  compile_state st;
+  if (!start_grammar(st, prefix, failure)) return false;
+  char line[MAX_LINE];
+  while (read_line(in.get(), line)) {
+    if (!handle_line(st, line, failure)) return false;
+  }
+  if (std::ferror(in.get())) return failed(failure, "can't read:", path);
+  if (!finish_grammar(st, failure)) return false;
+  *sources = std::move(st.sources);
+  return true;
+}
+
+GrammarActions::GrammarActions(const std::map<int, std::string> &texts,
+                               const GrammarSources &sources) {
+  // The first element that entered an action names it; an empty label is
+  // the action's text.
+  auto add = [&](int code, int line, const std::string &label) {
+    const auto text = texts.find(code);
+    if (code == 0 || text == texts.end()) return;
+    info_.try_emplace(code, ActionInfo{text->second, line, label.empty() ? text->second : label});
+  };
+  for (const SectionSource &section : sources.sections) {
+    add(section.entry_action, section.line, section.action_start);
+    add(section.exit_action, section.line, section.action_end);
+    add(section.end_section_action, section.line,
+        "#ENDSECTION(" + std::to_string(section.number) + ")");
+  }
+  for (const SequenceSource &sequence : sources.sequences) {
+    add(sequence.end_sequence_action, sequence.line,
+        "#ENDSEQUENCE(" + std::to_string(sequence.number) + ")");
+    add(sequence.action, sequence.line, "");
+  }
+  for (const KeywordSource &keyword : sources.keywords) {
+    add(keyword.action_index, keyword.line, keyword.action);
+  }
+  for (const auto &[code, text] : texts) info_.try_emplace(code, ActionInfo{text, 0, first_quoted(text)});
+}
+
+ActionInfo GrammarActions::info(int code) const {
+  const auto found = info_.find(code);
+  if (found != info_.end()) return found->second;
+  return ActionInfo{std::to_string(code), 0, std::to_string(code)};
+}
+
+std::vector<int> example_phrase(const StdVectorFst &strings, const std::vector<int> &codes,
+                                int code) {
+  // Any sequence of the section's other actions, then code.
+  StdVectorFst acceptor;
+  acceptor.AddState();
+  acceptor.AddState();
+  acceptor.SetStart(0);
+  acceptor.SetFinal(1, StdArc::Weight::One());
+  for (int other : codes) {
+    if (other != code) acceptor.AddArc(0, StdArc(other, other, StdArc::Weight::One(), 0));
+  }
+  acceptor.AddArc(0, StdArc(code, code, StdArc::Weight::One(), 1));
+  fst::ArcSort(&acceptor, fst::ILabelCompare<StdArc>());
+
+  StdVectorFst composed, best;
+  fst::Compose(strings, acceptor, &composed);
+  fst::ShortestPath(composed, &best);
+  std::vector<int> labels;
+  // The best path is a chain from the start state.
+  StdArc::StateId state = best.Start();
+  for (StdArc::StateId step = 0; state != fst::kNoStateId && step < best.NumStates(); ++step) {
+    if (best.NumArcs(state) == 0) break;
+    const StdArc &arc = fst::ArcIterator<StdVectorFst>(best, state).Value();
+    if (arc.ilabel != kEpsilonLabel) labels.push_back(static_cast<int>(arc.ilabel));
+    state = arc.nextstate;
+  }
+  return labels;
+}
+
+bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure) {
+  *report = CheckReport();
+  report->grammar = settings.grammar;
+  PrivateFolder folder;
+  if (!folder.make(failure)) return false;
+  const std::string prefix = folder.path() + "/g";
+
+  GrammarSources sources;
+  CompiledGrammar grammar;
+  Models models;
+  if (!compile_grammar_file(settings.grammar, prefix, &sources, failure) ||
+      !read_compiled_grammar(prefix, &grammar, failure) ||
+      !build_models(grammar, &models, failure))
+    return false;
+  quiro::SearchModel search;
+  quiro::UnusableModel why;
+  if (!quiro::SearchModel::prepare(models.model, models.clean, &search, &why))
+    return failed(failure, "not a usable model:", std::string(why.reason));
+
+  std::map<int, std::string> texts;
+  for (const ActionEntry &entry : grammar.actions) texts.emplace(entry.code, entry.text);
+  const GrammarActions actions(texts, sources);
+  const Checker checker{grammar, sources, actions, search};
+
+  for (const SectionSource &source : sources.sections) {
+    SectionReport section;
+    section.number = source.number;
+    section.id = source.id;
+    section.line = source.line;
+    for (const Models::Strings &strings : models.strings) {
+      if (strings.number == source.number) checker.check_actions(strings, &section, &report->actions);
+    }
+    checker.check_sequence_actions(source, &section, &report->actions);
+    for (Finding &finding : overlap_findings(sources, source)) section.findings.push_back(std::move(finding));
+    std::stable_sort(section.findings.begin(), section.findings.end(),
+                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    for (const Finding &finding : section.findings) {
+      ++(finding.severity == Severity::kError ? report->errors : report->warnings);
+    }
+    report->sections.push_back(std::move(section));
+  }
+
+  if (settings.draw_folder.empty()) return true;
+  const std::string name = fs::path(settings.grammar).stem().string();
+  return draw_grammar(settings.draw_folder, name, folder.path(), grammar, actions, failure);
+}
+
+int check_status(const CheckReport &report, bool strict) {
+  return report.errors > 0 || (strict && report.warnings > 0) ? 1 : 0;
+}
+
+}  // namespace slu

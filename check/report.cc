@@ -1,0 +1,153 @@
+// The reports of a check, for people and for programs, and the command line.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "slu_check.h"
+
+namespace slu {
+
+namespace {
+
+const char *severity_name(Severity severity) {
+  return severity == Severity::kError ? "error" : "warning";
+}
+
+// Each kind as the text report writes it and as the JSON report names it,
+// in the order of FindingKind.
+struct KindNames {
+  const char *text;
+  const char *key;
+};
+constexpr KindNames kKindNames[] = {{"unreachable", "unreachable"},
+                                    {"not understood back", "not_understood"},
+                                    {"ambiguous", "ambiguous"},
+                                    {"overlap", "overlap"}};
+
+const KindNames &kind_names(FindingKind kind) { return kKindNames[static_cast<int>(kind)]; }
+
+// The overlap form as the JSON report names it.
+const char *form_key(OverlapForm form) {
+  switch (form) {
+    case OverlapForm::kNone: return "";
+    case OverlapForm::kSameWords: return "same_words";
+    case OverlapForm::kPartOf: return "part_of";
+    case OverlapForm::kSkipReads: return "skip_reads";
+    case OverlapForm::kEndStart: return "end_start";
+    case OverlapForm::kStartWords: return "start_words";
+    case OverlapForm::kEndWords: return "end_words";
+  }
+  return "";
+}
+
+std::string counted(int n, const char *what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string text_report(const CheckReport &report, bool phrases) {
+  std::string out;
+  const std::string &grammar = report.grammar;
+  for (const SectionReport &section : report.sections) {
+    if (section.findings.empty() && (!phrases || section.phrases.empty())) continue;
+    out += grammar + ":" + std::to_string(section.line) + ": section " + section.id + "\n";
+    if (phrases) {
+      for (const ActionPhrase &phrase : section.phrases) {
+        out += grammar + ":" + std::to_string(phrase.line) + ": phrase: " + phrase.action + "\t" +
+               (phrase.phrase.empty() ? "WARNING" : phrase.phrase) + "\n";
+      }
+    }
+    for (const Finding &finding : section.findings) {
+      out += grammar + ":" + std::to_string(finding.line) + ": " + severity_name(finding.severity) +
+             ": " + kind_names(finding.kind).text + ": " + finding.message + "\n";
+    }
+  }
+  out += grammar + ": " + counted(report.errors, "error") + ", " +
+         counted(report.warnings, "warning") + " in " +
+         counted(static_cast<int>(report.sections.size()), "section") + ", " +
+         counted(report.actions, "action") + "\n";
+  return out;
+}
+
+std::string json_report(const CheckReport &report, bool phrases, bool strict) {
+  using Json = nlohmann::ordered_json;
+  Json sections = Json::array();
+  for (const SectionReport &section : report.sections) {
+    Json findings = Json::array();
+    for (const Finding &finding : section.findings) {
+      Json item = {{"line", finding.line},
+                   {"severity", severity_name(finding.severity)},
+                   {"kind", kind_names(finding.kind).key},
+                   {"message", finding.message}};
+      if (!finding.action.empty()) item["action"] = finding.action;
+      if (!finding.phrase.empty()) item["phrase"] = finding.phrase;
+      if (finding.kind == FindingKind::kNotUnderstood) item["got"] = finding.got;
+      if (finding.kind == FindingKind::kAmbiguous) {
+        item["got"] = finding.got;
+        item["rival"] = finding.rival;
+        item["cost"] = finding.cost;
+      }
+      if (finding.kind == FindingKind::kOverlap) {
+        item["form"] = form_key(finding.form);
+        item["words"] = finding.words;
+        item["other_line"] = finding.other_line;
+        item["other_words"] = finding.other_words;
+      }
+      findings.push_back(std::move(item));
+    }
+    Json entry = {{"section", section.number},
+                  {"id", section.id},
+                  {"line", section.line},
+                  {"findings", std::move(findings)}};
+    if (phrases) {
+      Json list = Json::array();
+      for (const ActionPhrase &phrase : section.phrases) {
+        list.push_back({{"line", phrase.line}, {"action", phrase.action}, {"phrase", phrase.phrase}});
+      }
+      entry["phrases"] = std::move(list);
+    }
+    sections.push_back(std::move(entry));
+  }
+  const Json out = {{"grammar", report.grammar},
+                    {"sections", std::move(sections)},
+                    {"actions", report.actions},
+                    {"errors", report.errors},
+                    {"warnings", report.warnings},
+                    {"status", check_status(report, strict)}};
+  // Bytes that are not UTF-8 (a grammar in another encoding) are replaced
+  // rather than refused.
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool read_check_command_line(int argc, const char *const *argv, CheckCommand *command,
+                             Failure *failure) {
+  *command = CheckCommand();
+  CheckSettings &settings = command->settings;
+  CLI::App app("Checks a grammar: unreachable actions, actions not understood back from their "
+               "example phrase, ambiguous phrases and overlapping keywords, by the grammar's "
+               "line numbers.",
+               "slu_check");
+  app.add_option("grammar", settings.grammar, "the grammar (the markup slu_compile reads)")
+      ->required();
+  app.add_flag("--json", command->json, "the report as one JSON object");
+  app.add_flag("--phrases", command->phrases, "also the example phrase of every action");
+  app.add_flag("--strict", command->strict, "warnings, too, make the exit status 1");
+  app.add_option("--draw", settings.draw_folder,
+                 "draw every transducer of the grammar as SVG into this folder")
+      ->type_name("DIR");
+  app.footer("Exit status: 0 clean or warnings only, 1 errors (or warnings with --strict), "
+             "a compiler error or a fatal error.\n\nExample:\n  slu_check --phrases --draw "
+             "drawings examples/pizzeria.xml");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &) {
+    command->help = true;
+    command->help_text = app.help();
+    return true;
+  } catch (const CLI::ParseError &error) {
+    return failed(failure, "bad command line:", error.what());
+  }
+  return true;
+}
+
+}  // namespace slu

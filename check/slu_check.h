@@ -1,0 +1,152 @@
+// slu_check: a grammar author's diagnostics in one command.
+//
+// check_grammar() compiles a grammar with the compiler library and builds
+// its models with the model builder's library, in one process (the
+// compiler's files go to a private temporary folder, removed whatever
+// happens), then reports for each section, by the grammar's line numbers:
+//   1. unreachable actions: no phrase of the section ends with them (what
+//      slu_action_strings shows as WARNING), and the actions of variable
+//      sequences, which no path produces (error);
+//   2. actions not understood back: the action's example phrase (the
+//      cheapest word string of the section's strings model whose actions end
+//      with it, as slu_action_strings finds it), understood by the engine
+//      with the whole model, does not give that action (error);
+//   3. ambiguous phrases: the best analysis of an example phrase has a rival
+//      with other actions at the same cost (warning);
+//   4. overlapping keywords: the same words; one keyword's words a
+//      contiguous part of another's; a keyword of three or more words that
+//      reads another's words with inner words left out; the last words of
+//      one the first words of another; start or end words of a section that
+//      are a keyword's words (warning).
+// draw_grammar() writes the transducers as SVG through Graphviz's dot.
+// The program's main reads its command line with read_check_command_line()
+// and calls these; every error comes back as a slu::Failure.
+#ifndef CHECK_SLU_CHECK_H
+#define CHECK_SLU_CHECK_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+
+namespace slu {
+
+// ---- Findings --------------------------------------------------------------
+
+enum class Severity { kError, kWarning };
+
+enum class FindingKind { kUnreachable, kNotUnderstood, kAmbiguous, kOverlap };
+
+// The forms of an overlap.
+enum class OverlapForm {
+  kNone,
+  kSameWords,   // two keywords with the same words
+  kPartOf,      // one keyword's words a contiguous part of another's
+  kSkipReads,   // a keyword that reads another's words with inner words left out
+  kEndStart,    // the last words of a keyword are the first words of another
+  kStartWords,  // a section's start words are a keyword's words
+  kEndWords,    // a section's end words are a keyword's words
+};
+
+struct Finding {
+  int line = 0;  // the grammar line it is about
+  Severity severity = Severity::kWarning;
+  FindingKind kind = FindingKind::kOverlap;
+  std::string message;  // what the text report writes after the kind
+  std::string action;   // the action concerned (its text), if any
+  std::string phrase;   // its example phrase, if any
+  // Not understood back: the best analysis's actions. Ambiguous: the best
+  // analysis's actions and the rival's, and their cost.
+  std::vector<std::string> got;
+  std::vector<std::string> rival;
+  float cost = 0;
+  // Overlap: its form, the words of the element on `line` and those of the
+  // other keyword, and that keyword's line.
+  OverlapForm form = OverlapForm::kNone;
+  std::vector<std::string> words;
+  std::vector<std::string> other_words;
+  int other_line = 0;
+};
+
+// An action of a section and its example phrase (empty: the section has no
+// phrase that ends with it).
+struct ActionPhrase {
+  int line = 0;
+  std::string action;
+  std::string phrase;
+};
+
+struct SectionReport {
+  int number = 0;
+  std::string id;  // as the grammar writes it
+  int line = 0;
+  std::vector<ActionPhrase> phrases;  // in the action table's order
+  std::vector<Finding> findings;      // by line
+};
+
+struct CheckReport {
+  std::string grammar;  // the grammar's path, as given
+  std::vector<SectionReport> sections;
+  int actions = 0;  // actions checked
+  int errors = 0;
+  int warnings = 0;
+};
+
+// Two analyses whose costs differ by less than this are a tie: costs are
+// sums of the whole numbers of the compiler and the model builder.
+inline constexpr float kTieTolerance = 0.01f;
+
+// ---- Checking and drawing ----------------------------------------------------
+
+struct CheckSettings {
+  std::string grammar;     // path of the grammar
+  std::string draw_folder;  // where the drawings go; empty: none
+};
+
+// Compiles the grammar, builds its models and checks them (see the top of
+// this file); with a draw folder, also draws them there (draw_grammar()).
+// Returns false with the compiler's failure (the message slu_compile would
+// write), "can't open:" or "can't read:" and the grammar's path, the model
+// builder's failure, or a drawing's failure. The temporary folder is gone
+// when it returns.
+bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure);
+
+// The exit status of a check: 1 with errors, or with warnings when strict;
+// 0 otherwise.
+int check_status(const CheckReport &report, bool strict);
+
+// ---- Reports -------------------------------------------------------------------
+
+// The report for people: for each section with findings (every section
+// with phrases), a line "<grammar>:<line>: section <id>", then, with
+// phrases, one line per action "<grammar>:<line>: phrase: <action>\t<words
+// or WARNING>", then one line per finding "<grammar>:<line>: <error or
+// warning>: <kind>: <message>"; last, the count line
+// "<grammar>: <e> error(s), <w> warning(s) in <s> section(s), <a> actions".
+std::string text_report(const CheckReport &report, bool phrases);
+
+// The same as one JSON object: grammar, sections (section, id, line,
+// findings, and with phrases the phrases), actions, errors, warnings and
+// status.
+std::string json_report(const CheckReport &report, bool phrases, bool strict);
+
+// ---- Command line ---------------------------------------------------------------
+
+struct CheckCommand {
+  CheckSettings settings;
+  bool json = false;
+  bool phrases = false;
+  bool strict = false;
+  bool help = false;  // print help_text and end with success
+  std::string help_text;
+};
+
+// Reads the command line (CLI11). Returns false with "bad command line:"
+// and what is wrong.
+bool read_check_command_line(int argc, const char *const *argv, CheckCommand *command,
+                             Failure *failure);
+
+}  // namespace slu
+
+#endif  // CHECK_SLU_CHECK_H

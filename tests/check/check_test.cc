@@ -1,0 +1,300 @@
+// The checks of slu_check in process: one small grammar per finding (and a
+// clean one) with the whole report, the overlap forms over pairs of
+// keywords, the JSON report's fields, and the temporary folder gone after
+// every check.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "check_parts.h"
+#include "slu_check.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchDir;
+using test_support::write_file;
+
+const char kSection[] =
+    "<section id=\"1\" action_start=\"hi\" start=\"hello\" action_end=\"bye\" end=\"goodbye\">\n";
+const char kVariable[] = "<sequence ordre=\"variable\">\n";
+const char kEnd[] = "<keyword action=\"#end\">that is all</keyword>\n";
+
+std::string keyword(const std::string &action, const std::string &words) {
+  return "<keyword action=\"" + action + "\">" + words + "</keyword>\n";
+}
+
+class Check : public testing::Test {
+ protected:
+  // The text report of the grammar, written "g.xml" in it.
+  std::string report(const std::string &grammar, bool phrases = false) {
+    const std::string path = dir_ / "g.xml";
+    write_file(path, grammar);
+    slu::CheckReport result;
+    slu::Failure failure;
+    EXPECT_TRUE(slu::check_grammar({path, ""}, &result, &failure))
+        << failure.message << " " << failure.detail;
+    result.grammar = "g.xml";
+    return slu::text_report(result, phrases);
+  }
+
+  ScratchDir dir_;
+};
+
+struct FindingCase {
+  const char *name;
+  std::string grammar;
+  std::string report;
+};
+
+// Each grammar shows one finding; the report holds every line it gives.
+TEST_F(Check, EachGrammarGivesItsFindingOnItsLine) {
+  const std::vector<FindingCase> cases = {
+      {"clean", kSection + std::string(kVariable) + keyword("pizza", "a margherita") + kEnd,
+       "g.xml: 0 errors, 0 warnings in 1 section, 4 actions\n"},
+      {"unreachable keyword without words",
+       kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
+           keyword("nothing", "") + kEnd,
+       "g.xml:1: section 1\n"
+       "g.xml:4: error: unreachable: no phrase of section 1 ends with "
+       "action(1,1,1,\"nothing\",\"\")\n"
+       "g.xml: 1 error, 0 warnings in 1 section, 5 actions\n"},
+      {"unreachable action of a variable sequence",
+       kSection + std::string("<sequence ordre=\"variable\" action=\"order\">\n") +
+           keyword("pizza", "a margherita") + kEnd,
+       "g.xml:1: section 1\n"
+       "g.xml:2: error: unreachable: \"order\" is the action of a variable sequence, whose "
+       "keywords start before it: it is never produced\n"
+       "g.xml: 1 error, 0 warnings in 1 section, 5 actions\n"},
+      {"not understood back: a keyword that is start words",
+       kSection + std::string(kVariable) + keyword("greet", "hello") + kEnd,
+       "g.xml:1: section 1\n"
+       "g.xml:1: warning: overlap: start words \"hello\" are the words of the keyword of line 3 "
+       "(greet)\n"
+       "g.xml:3: error: not understood back: \"hello\" gives [change_section(1,\"hi\",\"hello\")] "
+       "instead of action(1,1,0,\"greet\",\"hello\")\n"
+       "g.xml: 1 error, 1 warning in 1 section, 4 actions\n"},
+      {"ambiguous: the same words in two sections",
+       kSection + std::string(kVariable) + keyword("yes", "yes please") + kEnd +
+           "<section id=\"2\" action_start=\"pay\" start=\"the bill\" action_end=\"paid\" "
+           "end=\"thanks\">\n" +
+           kVariable + keyword("agree", "yes please") + keyword("#end", "nothing more"),
+       "g.xml:1: section 1\n"
+       "g.xml:3: warning: ambiguous: \"yes please\" gives [action(1,1,0,\"yes\",\"yes_please\")] "
+       "and [action(2,1,2,\"agree\",\"yes_please\")] at the same cost 101\n"
+       "g.xml:5: section 2\n"
+       "g.xml:7: error: not understood back: \"yes please\" gives "
+       "[action(1,1,0,\"yes\",\"yes_please\")] instead of action(2,1,2,\"agree\",\"yes_please\")\n"
+       "g.xml:7: warning: ambiguous: \"yes please\" gives [action(1,1,0,\"yes\",\"yes_please\")] "
+       "and [action(2,1,2,\"agree\",\"yes_please\")] at the same cost 101\n"
+       "g.xml: 1 error, 2 warnings in 2 sections, 8 actions\n"},
+      {"overlap: the same words",
+       kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
+           keyword("drink", "a margherita") + kEnd,
+       "g.xml:1: section 1\n"
+       "g.xml:3: warning: ambiguous: \"a margherita\" gives "
+       "[action(1,1,0,\"pizza\",\"a_margherita\")] and [action(1,1,1,\"drink\",\"a_margherita\")] "
+       "at the same cost 101\n"
+       "g.xml:4: error: not understood back: \"a margherita\" gives "
+       "[action(1,1,0,\"pizza\",\"a_margherita\")] instead of "
+       "action(1,1,1,\"drink\",\"a_margherita\")\n"
+       "g.xml:4: warning: overlap: \"a margherita\" (drink) has the same words as the keyword of "
+       "line 3 (pizza)\n"
+       "g.xml: 1 error, 2 warnings in 1 section, 5 actions\n"},
+      {"overlap: a part of another keyword",
+       kSection + std::string(kVariable) + keyword("switch", "on") +
+           keyword("lights", "turn on the lights") + kEnd,
+       "g.xml:1: section 1\n"
+       "g.xml:4: warning: overlap: \"turn on the lights\" (lights) holds \"on\" of line 3 "
+       "(switch)\n"
+       "g.xml: 0 errors, 1 warning in 1 section, 5 actions\n"},
+      {"overlap: read with inner words left out",
+       kSection + std::string(kVariable) + keyword("bedroom", "the bedroom lights") +
+           keyword("lights", "the lights") + kEnd,
+       "g.xml:1: section 1\n"
+       "g.xml:4: warning: overlap: \"the lights\" (lights) is read, with inner words left out, "
+       "by \"the bedroom lights\" of line 3 (bedroom)\n"
+       "g.xml: 0 errors, 1 warning in 1 section, 5 actions\n"},
+      {"overlap: the end of one keyword begins another",
+       kSection + std::string(kVariable) + keyword("up", "increase the") +
+           keyword("temperature", "the temperature") + kEnd,
+       "g.xml:1: section 1\n"
+       "g.xml:4: warning: overlap: \"the temperature\" (temperature) begins with \"the\", the end "
+       "of \"increase the\" of line 3 (up)\n"
+       "g.xml: 0 errors, 1 warning in 1 section, 5 actions\n"},
+      {"overlap: end words that are a keyword",
+       kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
+           keyword("#end", "goodbye"),
+       "g.xml:1: section 1\n"
+       "g.xml:1: error: not understood back: \"goodbye\" gives [change_section(0,\"bye\","
+       "\"goodbye\")] instead of action(1,1,3,\"#ENDSECTION(1)\",\"\")\n"
+       "g.xml:1: warning: overlap: end words \"goodbye\" are the words of the keyword of line 4 "
+       "(#end)\n"
+       "g.xml:2: error: not understood back: \"goodbye\" gives [change_section(0,\"bye\","
+       "\"goodbye\")] instead of action(1,1,2,\"#ENDSEQUENCE(1)\",\"\")\n"
+       "g.xml:4: error: not understood back: \"goodbye\" gives [change_section(0,\"bye\","
+       "\"goodbye\")] instead of action(1,1,1,\"#end\",\"goodbye\")\n"
+       "g.xml: 3 errors, 1 warning in 1 section, 4 actions\n"},
+  };
+  for (const FindingCase &c : cases) {
+    EXPECT_EQ(report(c.grammar), c.report) << c.name;
+  }
+}
+
+// The phrases, and the line of each action: its keyword's, its sequence's
+// for an end of sequence, its section's for an end of section. A line read
+// in two parts is one line.
+TEST_F(Check, PhrasesStandOnTheLinesOfTheirElements) {
+  const std::string long_line = "<!--" + std::string(10000, '-') + "-->\n";
+  EXPECT_EQ(report("<grammar>\n" + long_line + kSection + "<sequence ordre=\"strict\">\n" +
+                       keyword("size", "a large one") + keyword("#end", "thanks"),
+                   true),
+            "g.xml:3: section 1\n"
+            "g.xml:5: phrase: action(1,1,0,\"size\",\"a_large_one\")\ta large one\n"
+            "g.xml:6: phrase: action(1,1,1,\"#end\",\"thanks\")\ta large one thanks\n"
+            "g.xml:4: phrase: action(1,1,2,\"#ENDSEQUENCE(1)\",\"\")\ta large one thanks\n"
+            "g.xml:3: phrase: action(1,1,3,\"#ENDSECTION(1)\",\"\")\ta large one thanks\n"
+            "g.xml: 0 errors, 0 warnings in 1 section, 4 actions\n");
+}
+
+// The forms of an overlap of two keywords of a section (or none), the
+// later one's words second.
+TEST(Overlaps, FormsOfTwoKeywords) {
+  using Words = std::vector<std::string>;
+  const struct {
+    Words earlier, later;
+    slu::OverlapForm form;
+  } cases[] = {
+      {{"a", "b"}, {"a", "b"}, slu::OverlapForm::kSameWords},
+      {{"a", "b", "c"}, {"b", "c"}, slu::OverlapForm::kPartOf},
+      {{"b"}, {"a", "b", "c"}, slu::OverlapForm::kPartOf},
+      {{"a", "c"}, {"a", "b", "c"}, slu::OverlapForm::kSkipReads},  // not contiguous
+      {{"a", "b", "c", "d"}, {"a", "d"}, slu::OverlapForm::kSkipReads},
+      {{"a", "c", "d"}, {"a", "b", "c", "d"}, slu::OverlapForm::kSkipReads},
+      {{"a", "b", "c", "d"}, {"a", "c", "b", "d"}, slu::OverlapForm::kNone},  // order
+      {{"a", "b", "c"}, {"a", "c", "d"}, slu::OverlapForm::kNone},  // last word differs
+      {{"x", "a", "b"}, {"a", "b", "y"}, slu::OverlapForm::kEndStart},
+      {{"a", "y"}, {"x", "a"}, slu::OverlapForm::kEndStart},
+      {{"a", "b"}, {"c", "d"}, slu::OverlapForm::kNone},
+  };
+  for (const auto &c : cases) {
+    GrammarSources sources;
+    sources.keywords.push_back({3, 1, 1, "first", c.earlier, 4});
+    sources.keywords.push_back({4, 1, 1, "second", c.later, 5});
+    SectionSource section;
+    section.number = 1;
+    section.start = {"start"};
+    const std::vector<slu::Finding> findings = slu::overlap_findings(sources, section);
+    const std::string words = testing::PrintToString(c.earlier) + testing::PrintToString(c.later);
+    if (c.form == slu::OverlapForm::kNone) {
+      EXPECT_TRUE(findings.empty()) << words << findings.front().message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u) << words;
+    EXPECT_EQ(findings[0].form, c.form) << words << findings[0].message;
+    EXPECT_EQ(findings[0].line, 4) << words;
+    EXPECT_EQ(findings[0].other_line, 3) << words;
+  }
+}
+
+TEST_F(Check, JsonReportHasItsFields) {
+  const std::string path = dir_ / "g.xml";
+  write_file(path, kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
+                       keyword("drink", "a margherita") + kEnd);
+  slu::CheckReport result;
+  slu::Failure failure;
+  ASSERT_TRUE(slu::check_grammar({path, ""}, &result, &failure));
+  const nlohmann::json json = nlohmann::json::parse(slu::json_report(result, true, true));
+  EXPECT_EQ(json["grammar"], path);
+  EXPECT_EQ(json["actions"], 5);
+  EXPECT_EQ(json["errors"], 1);
+  EXPECT_EQ(json["warnings"], 2);
+  EXPECT_EQ(json["status"], 1);
+  ASSERT_EQ(json["sections"].size(), 1u);
+  const nlohmann::json &section = json["sections"][0];
+  EXPECT_EQ(section["section"], 1);
+  EXPECT_EQ(section["id"], "1");
+  EXPECT_EQ(section["line"], 1);
+  EXPECT_EQ(section["phrases"][1],
+            (nlohmann::json{{"line", 4},
+                            {"action", "action(1,1,1,\"drink\",\"a_margherita\")"},
+                            {"phrase", "a margherita"}}));
+
+  const nlohmann::json &findings = section["findings"];
+  ASSERT_EQ(findings.size(), 3u);
+  const nlohmann::json &ambiguous = findings[0];
+  EXPECT_EQ(ambiguous["line"], 3);
+  EXPECT_EQ(ambiguous["severity"], "warning");
+  EXPECT_EQ(ambiguous["kind"], "ambiguous");
+  EXPECT_EQ(ambiguous["phrase"], "a margherita");
+  EXPECT_EQ(ambiguous["action"], "action(1,1,0,\"pizza\",\"a_margherita\")");
+  EXPECT_EQ(ambiguous["got"], nlohmann::json::array({"action(1,1,0,\"pizza\",\"a_margherita\")"}));
+  EXPECT_EQ(ambiguous["rival"], nlohmann::json::array({"action(1,1,1,\"drink\",\"a_margherita\")"}));
+  EXPECT_EQ(ambiguous["cost"], 101);
+  EXPECT_TRUE(ambiguous["message"].is_string());
+
+  const nlohmann::json &not_understood = findings[1];
+  EXPECT_EQ(not_understood["severity"], "error");
+  EXPECT_EQ(not_understood["kind"], "not_understood");
+  EXPECT_EQ(not_understood["action"], "action(1,1,1,\"drink\",\"a_margherita\")");
+  EXPECT_EQ(not_understood["got"], ambiguous["got"]);
+
+  const nlohmann::json &overlap = findings[2];
+  EXPECT_EQ(overlap["kind"], "overlap");
+  EXPECT_EQ(overlap["form"], "same_words");
+  EXPECT_EQ(overlap["line"], 4);
+  EXPECT_EQ(overlap["words"], nlohmann::json::array({"a", "margherita"}));
+  EXPECT_EQ(overlap["other_line"], 3);
+  EXPECT_EQ(overlap["other_words"], overlap["words"]);
+
+  EXPECT_FALSE(nlohmann::json::parse(slu::json_report(result, false, false))["sections"][0]
+                   .contains("phrases"));
+}
+
+// The compiler's files go to a folder of their own under TMPDIR, gone after
+// the check whatever happened: a check, a drawing, a compiler error, a
+// grammar that can't be read.
+TEST_F(Check, NothingIsLeftInTheTemporaryFolder) {
+  const fs::path tmp = dir_.path() / "tmp";
+  fs::create_directories(tmp);
+  const char *old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+
+  const std::string good = dir_ / "good.xml";
+  const std::string bad = dir_ / "bad.xml";
+  write_file(good, kSection + std::string(kVariable) + keyword("pizza", "a margherita") + kEnd);
+  write_file(bad, kSection + std::string(kVariable) + keyword("pizza", "a margherita"));
+  const struct {
+    std::string grammar, draw;
+    bool checks;
+  } cases[] = {{good, "", true},
+               {good, dir_ / "drawings", true},
+               {bad, "", false},
+               {dir_.path().string(), "", false}};
+  for (const auto &c : cases) {
+    slu::CheckReport result;
+    slu::Failure failure;
+    EXPECT_EQ(slu::check_grammar({c.grammar, c.draw}, &result, &failure), c.checks) << c.grammar;
+    EXPECT_TRUE(fs::is_empty(tmp)) << c.grammar << " " << c.draw;
+  }
+  // The folder is made under TMPDIR: a TMPDIR that is a file stops the check.
+  setenv("TMPDIR", good.c_str(), 1);
+  slu::CheckReport result;
+  slu::Failure failure;
+  EXPECT_FALSE(slu::check_grammar({good, ""}, &result, &failure));
+  EXPECT_EQ(failure.message, "can't write in:");
+  EXPECT_EQ(failure.detail, good + "/slu_check_XXXXXX");
+  if (old) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+}  // namespace
