@@ -1,0 +1,190 @@
+#include "pipeline.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace slu {
+
+namespace {
+
+constexpr std::size_t kBatchLines = 256;
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+constexpr std::size_t kBatchesPerJob = 4;
+
+struct Batch {
+  long first_number = 0;
+  std::vector<InputLine> lines;
+  long count = 0;           // lines
+  std::uint64_t bytes = 0;  // of the input they took
+  std::string out;
+  Tally tally;
+  bool done = false;
+};
+
+// The lines of one batch: those already there, up to the batch's limits.
+// Empty when the input ended or failed.
+std::unique_ptr<Batch> read_batch(LineReader &reader, long *next_number, Failure *failure) {
+  auto batch = std::make_unique<Batch>();
+  batch->first_number = *next_number;
+  std::size_t text_bytes = 0;
+  while (batch->lines.size() < kBatchLines && text_bytes < kBatchBytes &&
+         (batch->lines.empty() || reader.ready())) {
+    InputLine line;
+    if (!reader.next(&line, failure)) break;
+    batch->bytes += line.bytes;
+    text_bytes += line.text.size();
+    batch->lines.push_back(std::move(line));
+  }
+  batch->count = static_cast<long>(batch->lines.size());
+  *next_number += batch->count;
+  return batch;
+}
+
+void handle_batch(const LineHandler &handle, Batch &batch) {
+  for (long i = 0; i < batch.count; ++i)
+    handle(batch.first_number + i, batch.lines[i], &batch.out, &batch.tally);
+  batch.lines = {};
+}
+
+// Writes the answers of the batches, in the order given, and sums their
+// counts.
+class Writer {
+ public:
+  Writer(std::FILE *out, Progress *progress, Tally *tally)
+      : out_(out), progress_(progress), tally_(tally) {}
+
+  // False when out can't be written.
+  bool write(const Batch &batch) {
+    if (std::fwrite(batch.out.data(), 1, batch.out.size(), out_) != batch.out.size() ||
+        std::fflush(out_) != 0)
+      return false;
+    tally_->passed += batch.tally.passed;
+    tally_->failed += batch.tally.failed;
+    done_ += batch.count;
+    bytes_ += batch.bytes;
+    if (progress_) progress_->update(done_, bytes_);
+    return true;
+  }
+
+ private:
+  std::FILE *out_;
+  Progress *progress_;
+  Tally *tally_;
+  long done_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
+bool write_failure(Failure *failure) { return failed(failure, "can't write in:", "stdout"); }
+
+// One thread reads the batches (the caller's), `jobs` threads handle them;
+// the thread that finishes the oldest batch not yet written writes it and
+// every finished batch after it.
+class Pool {
+ public:
+  Pool(const LineHandler &handle, Writer &writer, int jobs)
+      : handle_(handle), writer_(writer), window_(kBatchesPerJob * static_cast<std::size_t>(jobs)) {
+    for (int i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+  }
+
+  ~Pool() { close(); }
+
+  // Waits for room for one more batch; false once a write failed.
+  bool wait_for_room() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return unwritten_.size() < window_ || write_failed_; });
+    return !write_failed_;
+  }
+
+  void add(std::unique_ptr<Batch> batch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    todo_.push_back(batch.get());
+    unwritten_.push_back(std::move(batch));
+    work_.notify_one();
+  }
+
+  // Lets the threads finish what was added and waits for them; false when a
+  // write failed.
+  bool close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+      work_.notify_all();
+    }
+    for (std::thread &thread : threads_) thread.join();
+    threads_.clear();
+    return !write_failed_;
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return !todo_.empty() || closed_; });
+      if (todo_.empty()) return;
+      Batch *batch = todo_.front();
+      todo_.pop_front();
+      lock.unlock();
+      handle_batch(handle_, *batch);
+      lock.lock();
+      batch->done = true;
+      if (writing_) continue;  // the writing thread will come to it
+      writing_ = true;
+      while (!unwritten_.empty() && unwritten_.front()->done) {
+        std::unique_ptr<Batch> next = std::move(unwritten_.front());
+        unwritten_.pop_front();
+        lock.unlock();
+        const bool written = write_failed_ ? false : writer_.write(*next);
+        next.reset();
+        lock.lock();
+        if (!written) write_failed_ = true;
+        room_.notify_one();
+      }
+      writing_ = false;
+    }
+  }
+
+  const LineHandler &handle_;
+  Writer &writer_;
+  const std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<Batch *> todo_;                      // read, not yet taken
+  std::deque<std::unique_ptr<Batch>> unwritten_;  // read, not yet written, in input order
+  bool closed_ = false;
+  bool writing_ = false;
+  bool write_failed_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+bool run_lines(LineReader &reader, const LineHandler &handle, const PipelineSettings &settings,
+               std::FILE *out, Tally *tally, Failure *failure) {
+  *tally = Tally();
+  Writer writer(out, settings.progress, tally);
+  long next_number = settings.first_line;
+  if (settings.jobs <= 1) {
+    for (;;) {
+      std::unique_ptr<Batch> batch = read_batch(reader, &next_number, failure);
+      if (batch->count == 0) break;
+      handle_batch(handle, *batch);
+      if (!writer.write(*batch)) return write_failure(failure);
+    }
+  } else {
+    Pool pool(handle, writer, settings.jobs);
+    for (;;) {
+      if (!pool.wait_for_room()) break;
+      std::unique_ptr<Batch> batch = read_batch(reader, &next_number, failure);
+      if (batch->count == 0) break;
+      pool.add(std::move(batch));
+    }
+    if (!pool.close()) return write_failure(failure);
+  }
+  return !reader.failed();
+}
+
+}  // namespace slu
