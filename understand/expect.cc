@@ -40,6 +40,7 @@ bool parse_expectation(std::string_view line, Expectation *expectation) {
 
 bool expectation_met(const std::vector<std::string> &expected, const Understanding &understanding,
                      bool exact) {
+  if (!understanding.error.empty()) return false;
   const std::vector<std::string> got = best_actions(understanding);
   if (exact) return got == expected;
   std::size_t next = 0;  // the next expected action to find

@@ -24,7 +24,7 @@ bool parse_expectation(std::string_view line, Expectation *expectation);
 
 // Whether the expected actions appear, in that order, among the actions of
 // the best analysis (exact: are exactly its actions). No analysis has no
-// actions.
+// actions; an utterance not understood (its error set) meets nothing.
 bool expectation_met(const std::vector<std::string> &expected, const Understanding &understanding,
                      bool exact);
 

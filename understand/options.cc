@@ -84,6 +84,9 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   } catch (const CLI::CallForHelp &) {
     settings->help = true;
     settings->help_text = app.help();
+    // Ends with the example's last line.
+    settings->help_text.erase(settings->help_text.find_last_not_of('\n') + 1);
+    settings->help_text += '\n';
     return true;
   } catch (const CLI::ParseError &e) {
     return failed(failure, e.what(), "(see --help)");
