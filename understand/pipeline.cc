@@ -14,7 +14,13 @@ namespace {
 constexpr std::size_t kBatchLines = 256;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kBatchesPerJob = 4;
+// Buffers larger than these (a long line, many analyses) are not kept for
+// the next batch.
+constexpr std::size_t kKeptLineBytes = std::size_t{64} << 10;
+constexpr std::size_t kKeptOutputBytes = std::size_t{4} << 20;
 
+// A batch is used again once written: its buffers keep their size, so that
+// the run asks the system for memory only at its start.
 struct Batch {
   long first_number = 0;
   std::vector<InputLine> lines;
@@ -25,29 +31,34 @@ struct Batch {
   bool done = false;
 };
 
-// The lines of one batch: those already there, up to the batch's limits.
-// Empty when the input ended or failed.
-std::unique_ptr<Batch> read_batch(LineReader &reader, long *next_number, Failure *failure) {
-  auto batch = std::make_unique<Batch>();
+// Fills batch with the lines already there, up to the batch's limits; none
+// when the input ended or failed.
+void read_batch(LineReader &reader, long *next_number, Batch *batch, Failure *failure) {
   batch->first_number = *next_number;
+  batch->count = 0;
+  batch->bytes = 0;
+  batch->out.clear();
+  if (batch->out.capacity() > kKeptOutputBytes) batch->out = std::string();
+  batch->tally = Tally();
+  batch->done = false;
   std::size_t text_bytes = 0;
-  while (batch->lines.size() < kBatchLines && text_bytes < kBatchBytes &&
-         (batch->lines.empty() || reader.ready())) {
-    InputLine line;
+  while (static_cast<std::size_t>(batch->count) < kBatchLines && text_bytes < kBatchBytes &&
+         (batch->count == 0 || reader.ready())) {
+    if (static_cast<std::size_t>(batch->count) == batch->lines.size()) batch->lines.emplace_back();
+    InputLine &line = batch->lines[static_cast<std::size_t>(batch->count)];
+    if (line.text.capacity() > kKeptLineBytes) line.text = std::string();
     if (!reader.next(&line, failure)) break;
     batch->bytes += line.bytes;
     text_bytes += line.text.size();
-    batch->lines.push_back(std::move(line));
+    ++batch->count;
   }
-  batch->count = static_cast<long>(batch->lines.size());
   *next_number += batch->count;
-  return batch;
 }
 
 void handle_batch(const LineHandler &handle, Batch &batch) {
   for (long i = 0; i < batch.count; ++i)
-    handle(batch.first_number + i, batch.lines[i], &batch.out, &batch.tally);
-  batch.lines = {};
+    handle(batch.first_number + i, batch.lines[static_cast<std::size_t>(i)], &batch.out,
+           &batch.tally);
 }
 
 // Writes the answers of the batches, in the order given, and sums their
@@ -92,11 +103,16 @@ class Pool {
 
   ~Pool() { close(); }
 
-  // Waits for room for one more batch; false once a write failed.
-  bool wait_for_room() {
+  // Waits for room for one more batch and gives one to fill (a written one
+  // when there is one); null once a write failed.
+  std::unique_ptr<Batch> batch_to_fill() {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return unwritten_.size() < window_ || write_failed_; });
-    return !write_failed_;
+    if (write_failed_) return nullptr;
+    if (written_.empty()) return std::make_unique<Batch>();
+    std::unique_ptr<Batch> batch = std::move(written_.back());
+    written_.pop_back();
+    return batch;
   }
 
   void add(std::unique_ptr<Batch> batch) {
@@ -138,9 +154,9 @@ class Pool {
         unwritten_.pop_front();
         lock.unlock();
         const bool written = write_failed_ ? false : writer_.write(*next);
-        next.reset();
         lock.lock();
         if (!written) write_failed_ = true;
+        written_.push_back(std::move(next));
         room_.notify_one();
       }
       writing_ = false;
@@ -154,6 +170,7 @@ class Pool {
   std::condition_variable work_, room_;
   std::deque<Batch *> todo_;                      // read, not yet taken
   std::deque<std::unique_ptr<Batch>> unwritten_;  // read, not yet written, in input order
+  std::vector<std::unique_ptr<Batch>> written_;   // to be filled again
   bool closed_ = false;
   bool writing_ = false;
   bool write_failed_ = false;
@@ -168,17 +185,19 @@ bool run_lines(LineReader &reader, const LineHandler &handle, const PipelineSett
   Writer writer(out, settings.progress, tally);
   long next_number = settings.first_line;
   if (settings.jobs <= 1) {
+    Batch batch;
     for (;;) {
-      std::unique_ptr<Batch> batch = read_batch(reader, &next_number, failure);
-      if (batch->count == 0) break;
-      handle_batch(handle, *batch);
-      if (!writer.write(*batch)) return write_failure(failure);
+      read_batch(reader, &next_number, &batch, failure);
+      if (batch.count == 0) break;
+      handle_batch(handle, batch);
+      if (!writer.write(batch)) return write_failure(failure);
     }
   } else {
     Pool pool(handle, writer, settings.jobs);
     for (;;) {
-      if (!pool.wait_for_room()) break;
-      std::unique_ptr<Batch> batch = read_batch(reader, &next_number, failure);
+      std::unique_ptr<Batch> batch = pool.batch_to_fill();
+      if (!batch) break;
+      read_batch(reader, &next_number, batch.get(), failure);
       if (batch->count == 0) break;
       pool.add(std::move(batch));
     }
