@@ -7,7 +7,10 @@
 # Prints the time per utterance of each, the ratios against their targets
 # (--jobs 1 at least 100 times faster per utterance than quiro_slu; --jobs 2
 # at least 1.7 times faster than --jobs 1 on two cores) and slu_understand's
-# peak memory at 10,000 and 100,000 utterances (target: the same).
+# peak memory at 10,000 and 100,000 utterances (target: the same). As a
+# reference for --jobs 2, the machine's own ceiling: two --jobs 1 processes
+# at once, each on half of the corpus (on a machine that other work shares,
+# --jobs 2 can't do better than this).
 #
 # Usage: bench/understand/run.sh <build folder> [runs]
 set -euo pipefail
@@ -42,11 +45,19 @@ bench_one() {
   corpus_of "$lines" 10000 > "$work/$name.10k"
   corpus_of "$lines" 100000 > "$work/$name.100k"
   head -n 1 "$lines" > "$work/$name.one"
+  head -n 5000 "$work/$name.10k" > "$work/$name.5k"
 
   local t_j1 t_j2 t_quiro
   t_j1=$(ms_per_run "$runs" "$work/$name.10k" "$understand" "${models[@]}" --jobs 1)
   t_j2=$(ms_per_run "$runs" "$work/$name.10k" "$understand" "${models[@]}" --jobs 2)
   t_quiro=$(ms_per_run $((runs * 40)) "$work/$name.one" "$runner" "${models[@]}")
+  two_at_once() {
+    "$understand" "${models[@]}" --jobs 1 < "$work/$name.5k" > /dev/null &
+    "$understand" "${models[@]}" --jobs 1 < "$work/$name.5k" > /dev/null
+    wait
+  }
+  local t_two
+  t_two=$(ms_per_run "$runs" /dev/null two_at_once)
   local us_j1 us_j2
   us_j1=$(awk -v t="$t_j1" 'BEGIN { printf "%.2f", t * 1000 / 10000 }')
   us_j2=$(awk -v t="$t_j2" 'BEGIN { printf "%.2f", t * 1000 / 10000 }')
@@ -58,6 +69,8 @@ bench_one() {
   printf '   slu_understand --jobs 1 %9s ms/run %8s us/utterance\n' "$t_j1" "$us_j1"
   printf '   slu_understand --jobs 2 %9s ms/run %8s us/utterance   ratio jobs1/jobs2 %s (target >= 1.7 on two cores)\n' \
     "$t_j2" "$us_j2" "$(ratio "$t_j1" "$t_j2")"
+  printf '   2 x --jobs 1 at once    %9s ms/run (5,000 each)         ratio jobs1/this %s (the machine'"'"'s ceiling for jobs 2)\n' \
+    "$t_two" "$(ratio "$t_j1" "$t_two")"
   printf '   quiro_slu, one run      %9s ms/utterance          ratio quiro_slu/jobs1 %s (target >= 100)\n' \
     "$t_quiro" "$(awk -v q="$t_quiro" -v u="$us_j1" 'BEGIN { printf "%.0f", q * 1000 / u }')"
   printf '   peak memory --jobs 2: %s KB at 10,000 utterances, %s KB at 100,000\n' "$peak_10k" "$peak_100k"
