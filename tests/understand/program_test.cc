@@ -490,22 +490,22 @@ TEST(Program, FatalErrorsNameTheFileAndEndWithStatusOne) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
   }
-  // The read error of stdin (a folder).
-  const RunResult r = run_program(
-      "bash",
-      std::vector<std::string>{"-c", "exec \"$0\" \"$@\" < folder", SLU_UNDERSTAND} +
-          model_args("pizzeria"),
-      dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ERREUR : can't read: stdin\n");
-  // An output that can't be written.
-  const RunResult full = run_program(
-      "bash",
-      std::vector<std::string>{"-c", "echo hello | \"$0\" \"$@\" > /dev/full", SLU_UNDERSTAND} +
-          model_args("pizzeria"),
-      dir.path());
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "ERREUR : can't write in: stdout\n");
+  // Through the shell: stdin a folder, stdout a full device.
+  const struct {
+    std::string redirect, err;
+  } shell_cases[] = {
+      {"< folder", "ERREUR : can't read: stdin\n"},
+      {"<<< hello > /dev/full", "ERREUR : can't write in: stdout\n"},
+  };
+  for (const auto &c : shell_cases) {
+    const RunResult r = run_program(
+        "bash",
+        std::vector<std::string>{"-c", "exec \"$0\" \"$@\" " + c.redirect, SLU_UNDERSTAND} +
+            model_args("pizzeria"),
+        dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
   const RunResult help = run_program(SLU_UNDERSTAND, {"-h"}, dir.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Example"), std::string::npos);
