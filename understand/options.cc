@@ -42,6 +42,8 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
                "the analyses that quiro_slu gives for that line.",
                argc > 0 ? argv[0] : "slu_understand");
   app.footer(kExample);
+  // As in quiro_slu, an option given twice keeps its last value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--word", settings->files.word, "word table (also -word)")
       ->required()->type_name("FILE");
   app.add_option("--action", settings->files.action, "action table (also -action)")
@@ -63,7 +65,8 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
                "in the input and the word table");
   CLI::Option *files =
       app.add_option("FILE", settings->inputs, "input files, - for stdin (default: stdin)")
-          ->type_name("");
+          ->type_name("")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   CLI::Option *expect = app.add_option(
       "--expect", settings->expect,
       "regression test: the utterances of FILE (an utterance, then a tab before each "

@@ -90,10 +90,12 @@ TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
   EXPECT_EQ(s.first_line, 1);
 
   ASSERT_TRUE(parse(files + std::vector<std::string>{"--nbest", "5", "--context", "hello a",
+                                                     "-word", "w2",
                                                      "--jobs", "3", "--normalize", "--expect",
                                                      "u.txt", "--exact", "--first-line", "101"},
                     &s, &failure));
   EXPECT_EQ(s.request.nbest, 5);
+  EXPECT_EQ(s.files.word, "w2");
   EXPECT_EQ(s.request.context, "hello a");
   EXPECT_EQ(s.jobs, 3);
   EXPECT_TRUE(s.normalize && s.exact);
