@@ -91,24 +91,33 @@ class Writer {
 
 bool write_failure(Failure *failure) { return failed(failure, "can't write in:", "stdout"); }
 
-// One thread reads the batches (the caller's), `jobs` threads handle them;
-// the thread that finishes the oldest batch not yet written writes it and
-// every finished batch after it.
+// The caller's thread reads the batches and `jobs` - 1 threads handle them;
+// when `jobs` batches per thread wait to be written, the reading thread
+// handles one too, so that `jobs` threads keep the processors busy. The
+// thread that finishes the oldest batch not yet written writes it and every
+// finished batch after it.
 class Pool {
  public:
   Pool(const LineHandler &handle, Writer &writer, int jobs)
       : handle_(handle), writer_(writer), window_(kBatchesPerJob * static_cast<std::size_t>(jobs)) {
-    for (int i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+    for (int i = 1; i < jobs; ++i) threads_.emplace_back([this] { work(); });
   }
 
   ~Pool() { close(); }
 
-  // Waits for room for one more batch and gives one to fill (a written one
-  // when there is one); null once a write failed.
+  // Gives a batch to fill (a written one when there is one) once there is
+  // room for it, handling batches meanwhile; null once a write failed.
   std::unique_ptr<Batch> batch_to_fill() {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [this] { return unwritten_.size() < window_ || write_failed_; });
-    if (write_failed_) return nullptr;
+    for (;;) {
+      if (write_failed_) return nullptr;
+      if (unwritten_.size() < window_) break;
+      if (todo_.empty()) {
+        room_.wait(lock);
+      } else {
+        handle_next(lock);
+      }
+    }
     if (written_.empty()) return std::make_unique<Batch>();
     std::unique_ptr<Batch> batch = std::move(written_.back());
     written_.pop_back();
@@ -122,13 +131,14 @@ class Pool {
     work_.notify_one();
   }
 
-  // Lets the threads finish what was added and waits for them; false when a
-  // write failed.
+  // Handles what was added, with the threads, and waits for them; false
+  // when a write failed.
   bool close() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       closed_ = true;
       work_.notify_all();
+      while (!todo_.empty()) handle_next(lock);
     }
     for (std::thread &thread : threads_) thread.join();
     threads_.clear();
@@ -141,26 +151,32 @@ class Pool {
     for (;;) {
       work_.wait(lock, [this] { return !todo_.empty() || closed_; });
       if (todo_.empty()) return;
-      Batch *batch = todo_.front();
-      todo_.pop_front();
-      lock.unlock();
-      handle_batch(handle_, *batch);
-      lock.lock();
-      batch->done = true;
-      if (writing_) continue;  // the writing thread will come to it
-      writing_ = true;
-      while (!unwritten_.empty() && unwritten_.front()->done) {
-        std::unique_ptr<Batch> next = std::move(unwritten_.front());
-        unwritten_.pop_front();
-        lock.unlock();
-        const bool written = write_failed_ ? false : writer_.write(*next);
-        lock.lock();
-        if (!written) write_failed_ = true;
-        written_.push_back(std::move(next));
-        room_.notify_one();
-      }
-      writing_ = false;
+      handle_next(lock);
     }
+  }
+
+  // Handles the next batch to handle (lock held, released meanwhile), then
+  // writes what can be written unless another thread is writing.
+  void handle_next(std::unique_lock<std::mutex> &lock) {
+    Batch *batch = todo_.front();
+    todo_.pop_front();
+    lock.unlock();
+    handle_batch(handle_, *batch);
+    lock.lock();
+    batch->done = true;
+    if (writing_) return;  // the writing thread will come to it
+    writing_ = true;
+    while (!unwritten_.empty() && unwritten_.front()->done) {
+      std::unique_ptr<Batch> next = std::move(unwritten_.front());
+      unwritten_.pop_front();
+      lock.unlock();
+      const bool written = write_failed_ ? false : writer_.write(*next);
+      lock.lock();
+      if (!written) write_failed_ = true;
+      written_.push_back(std::move(next));
+      room_.notify_one();
+    }
+    writing_ = false;
   }
 
   const LineHandler &handle_;

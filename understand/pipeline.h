@@ -25,7 +25,7 @@ using LineHandler =
     std::function<void(long number, const InputLine &line, std::string *out, Tally *tally)>;
 
 struct PipelineSettings {
-  int jobs = 1;         // threads that run the handler; 1: the reading thread does
+  int jobs = 1;         // threads that run the handler, the reading thread included
   long first_line = 1;  // the number of the first input line
   Progress *progress = nullptr;
 };
