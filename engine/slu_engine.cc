@@ -5,9 +5,6 @@
 // the library is loaded.
 #include "slu_engine.h"
 
-#include <cstdint>
-#include <exception>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "action_table.h"
 #include "erreur.h"
 #include "failure.h"
+#include "model_file.h"
 #include "text_scan.h"
 #include "understand.h"
 #include "zeb_liblex.h"
@@ -22,87 +20,6 @@
 namespace {
 
 using fst::StdVectorFst;
-
-// First four bytes of every OpenFst binary FST file.
-constexpr std::int32_t kFstMagicNumber = 2125659606;
-
-// Whether the header of the OpenFst file in `in` (positioned after its magic
-// number) announces no more than the file can hold: OpenFst's reader trusts
-// the lengths and counts it finds there, and a damaged or foreign header
-// would make it reserve or build gigabytes.
-bool plausible_header(std::istream &in, const char *filename, std::int64_t file_size) {
-  for (int text = 0; text < 2; ++text) {  // the FST type, then the arc type
-    std::int32_t length = 0;
-    in.read(reinterpret_cast<char *>(&length), sizeof length);
-    if (!in || length < 0 || length > file_size) return false;
-    in.seekg(length, std::ios::cur);
-  }
-  in.seekg(0);
-  fst::FstHeader header;
-  if (!header.Read(in, filename)) return false;
-  return header.NumStates() <= file_size && header.NumArcs() <= file_size;
-}
-
-// Whether every arc of `model` leads to one of its states with labels that
-// are symbol numbers, and every weight is a cost: a damaged file could
-// otherwise send every later operation outside the model. The properties
-// stored in the file are not trusted either: they are reset to unknown, but
-// for the input-label order, which is checked here on the way.
-bool well_formed(StdVectorFst &model) {
-  using StateId = fst::StdArc::StateId;
-  const StateId states = model.NumStates();
-  if (model.Start() != fst::kNoStateId && (model.Start() < 0 || model.Start() >= states))
-    return false;
-  bool ilabel_sorted = true;
-  for (StateId s = 0; s < states; ++s) {
-    if (!model.Final(s).Member()) return false;
-    fst::StdArc::Label previous = 0;
-    for (fst::ArcIterator<StdVectorFst> it(model, s); !it.Done(); it.Next()) {
-      const fst::StdArc &arc = it.Value();
-      if (arc.ilabel < 0 || arc.olabel < 0 || arc.nextstate < 0 || arc.nextstate >= states ||
-          !arc.weight.Member())
-        return false;
-      if (arc.ilabel < previous) ilabel_sorted = false;
-      previous = arc.ilabel;
-    }
-  }
-  model.SetProperties(ilabel_sorted ? fst::kILabelSorted : fst::kNotILabelSorted,
-                      fst::kTrinaryProperties);
-  return true;
-}
-
-// Reads an OpenFst binary model of the standard arc type, whatever its FST
-// type; a file that can't be opened or holds no such model ends the process.
-StdVectorFst *read_model(const char *filename) {
-  std::ifstream in(filename, std::ios::binary);
-  if (!in) ERREUR("can't open:", filename);
-  std::int32_t magic = 0;
-  in.read(reinterpret_cast<char *>(&magic), sizeof magic);
-  if (!in || magic != kFstMagicNumber) ERREUR("not an OpenFst model:", filename);
-  in.seekg(0, std::ios::end);
-  const std::int64_t file_size = in.tellg();
-  in.seekg(sizeof magic);
-  if (!plausible_header(in, filename, file_size)) ERREUR("not an OpenFst model:", filename);
-  in.clear();
-  in.seekg(0);
-  std::unique_ptr<fst::StdFst> model;
-  try {
-    model.reset(fst::StdFst::Read(in, fst::FstReadOptions(filename)));
-  } catch (const std::exception &) {  // a count inside the file beyond memory
-    model.reset();
-  }
-  if (!model) ERREUR("not an OpenFst model:", filename);
-  // A vector model is kept as read; a model of another type is copied.
-  std::unique_ptr<StdVectorFst> vector_model;
-  if (auto *as_vector = dynamic_cast<StdVectorFst *>(model.get())) {
-    model.release();
-    vector_model.reset(as_vector);
-  } else {
-    vector_model = std::make_unique<StdVectorFst>(*model);
-  }
-  if (!well_formed(*vector_model)) ERREUR("not an OpenFst model:", filename);
-  return vector_model.release();
-}
 
 // Reads the action table into a new lexicon of the registry.
 int load_action_table(const char *filename) {
@@ -162,14 +79,13 @@ extern "C" slu_t *init_slu(const char *word_file, const char *action_file,
   auto handle = std::make_unique<EngineHandle>();
   handle->lexidword = load_lexicon(word_file);
   handle->lexidaction = load_action_table(action_file);
-  handle->fstModel = read_model(model_file);
-  handle->fstClean = read_model(clean_file);
-  quiro::UnusableModel why;
-  if (!quiro::SearchModel::prepare(*handle->fstModel, *handle->fstClean, &handle->search, &why)) {
-    const std::string detail =
-        std::string(why.cleaning ? clean_file : model_file) + " (" + why.reason + ")";
-    ERREUR("not a usable model:", detail.c_str());
-  }
+  std::unique_ptr<StdVectorFst> model, clean;
+  slu::Failure failure;
+  const bool read = quiro::read_models(model_file, clean_file, &model, &clean, &handle->search,
+                                       &failure);
+  handle->fstModel = model.release();
+  handle->fstClean = clean.release();
+  if (!read) slu::report_failure(failure);
   handle->actions = new std::vector<std::string>;
   handle->words = new std::vector<std::string>;
   return handle.release();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "erreur.h"
+#include "forward_format.h"
 #include "text_scan.h"
 #include "unique_file.h"
 #include "zeb_liblex.h"
@@ -23,9 +24,6 @@ int T_avl_lexicon_max_code[MAX_LEXICON_AVL];
 }
 
 namespace {
-
-// Lines longer than the buffer arrive in parts, each parsed as a line.
-constexpr int kLineBuffer = 4000;
 
 // The block each slot's table was built in and its number of entries. The
 // size count runs ahead of it after add_word_lexicon, so searches by code or
@@ -66,75 +64,23 @@ void store_record(int lexid, const char *key, int code) {
   if (static_cast<unsigned>(ZEB_AVL_NB_NODE) == nodes_before) free_type_info(info);
 }
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-char *skip_separators(char *p, char *end) {
-  while (p < end && is_separator(*p)) ++p;
-  return p;
-}
-
-char *field_end(char *p, char *end) {
-  while (p < end && !is_separator(*p)) ++p;
-  return p;
-}
-
-// A code field starts with an optional sign and at least one digit; what
-// follows the digits is ignored. False when there is no such number or it
-// does not fit an int.
-bool read_code(const char *field, const char *end, int *code) {
-  const std::optional<int> value =
-      slu::parse_int(std::string_view(field, static_cast<std::size_t>(end - field)));
-  if (value) *code = *value;
-  return value.has_value();
-}
-
 slu::UniqueFile open_lexicon_file(const char *filename) {
   slu::UniqueFile f = slu::open_file(filename, "r");
   if (!f) ERREUR("can't open:", filename);
   return f;
 }
 
-// The end of the file or a read error (the caller tells them apart).
-bool read_line(char (&buf)[kLineBuffer], FILE *f) {
-  return std::fgets(buf, kLineBuffer, f) != nullptr;
-}
-
-// Forward line: key [code [anything]]. The key runs from the line's first
-// character to the end of its first field; a line without a code takes the
-// previous code plus one, and a line without any field is a key as a whole.
-void load_forward_line(int lexid, char *line, const char *filename, int *previous_code) {
-  char *end = line + std::strlen(line);
-  char *first = skip_separators(line, end);
-  int code;
-  if (first == end) {
-    if (*previous_code == INT_MAX) ERREUR("bad format in:", filename);
-    code = *previous_code + 1;
-  } else {
-    char *key_end = field_end(first, end);
-    char *second = skip_separators(key_end, end);
-    if (second < end) {
-      if (!read_code(second, end, &code)) ERREUR("bad format in:", filename);
-    } else {
-      if (*previous_code == INT_MAX) ERREUR("bad format in:", filename);
-      code = *previous_code + 1;
-    }
-    *key_end = '\0';
-  }
-  store_record(lexid, line, code);
-  *previous_code = code;
-}
-
 // Inverse line: code key [anything].
 void load_inverse_line(int lexid, char *line, const char *filename) {
   char *end = line + std::strlen(line);
-  char *first = skip_separators(line, end);
+  char *first = zeb::skip_separators(line, end);
   if (first == end) ERREUR("bad inv (code word) format:", line);
   int code;
-  if (!read_code(first, end, &code)) ERREUR("bad format in:", filename);
-  char *key = skip_separators(field_end(first, end), end);
+  if (!zeb::read_code(first, end, &code)) ERREUR("bad format in:", filename);
+  char *key = zeb::skip_separators(zeb::field_end(first, end), end);
   // A code without a key would make a record that no tree may hold.
   if (key == end) ERREUR("bad inv (code word) format:", line);
-  *field_end(key, end) = '\0';
+  *zeb::field_end(key, end) = '\0';
   store_record(lexid, key, code);
 }
 
@@ -145,16 +91,18 @@ int load(const char *filename, Format format) {
   T_avl_lexicon_max_code[lexid] = 0;
   slu::UniqueFile file = open_lexicon_file(filename);
   T_avl_lexicon[lexid] = nullptr;
-  int previous_code = 0;
-  char buf[kLineBuffer];
-  while (read_line(buf, file.get())) {
-    if (format == Format::kForward)
-      load_forward_line(lexid, buf, filename, &previous_code);
-    else
+  if (format == Format::kForward) {
+    const zeb::ForwardRead read = zeb::read_forward_lexicon(
+        file.get(), [lexid](const char *key, int code) { store_record(lexid, key, code); });
+    if (read == zeb::ForwardRead::kBadFormat) ERREUR("bad format in:", filename);
+    if (read == zeb::ForwardRead::kReadError) ERREUR("can't open:", filename);
+  } else {
+    char buf[zeb::kLexiconLineBuffer];
+    while (std::fgets(buf, zeb::kLexiconLineBuffer, file.get()) != nullptr)
       load_inverse_line(lexid, buf, filename);
+    // A file that opens but can't be read (a folder) is not an empty lexicon.
+    if (std::ferror(file.get())) ERREUR("can't open:", filename);
   }
-  // A file that opens but can't be read (a directory) is not an empty lexicon.
-  if (std::ferror(file.get())) ERREUR("can't open:", filename);
   rebuild_table(lexid);
   file.reset();
   Nb_Avl_Lexicon++;

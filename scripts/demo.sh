@@ -62,3 +62,20 @@ if [ -f "$root/scripts/demo_phrases.sh" ]; then
   echo "== example phrases of every section (slu_action_strings)"
   bash "$root/scripts/demo_phrases.sh" "$build"
 fi
+
+# ---- Regression check: every example's utterances file through
+# slu_understand --expect --exact on the models built above; its failures,
+# if any, and its summary line.
+echo
+echo "== slu_understand --expect on every example"
+expect_status=0
+for utterances in "$root"/examples/*.utterances; do
+  name=$(basename "${utterances%.utterances}")
+  p=$demo/$name
+  [ -e "${p}_model.fst" ] || continue
+  report=$("$build/understand/slu_understand" -word "${p}_dico_word.txt" \
+    -action "${p}_dico_action.txt" -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" \
+    --expect "$utterances" --exact) || expect_status=1
+  printf '%s\n' "$report" | sed "\$s/^/examples\/$name.utterances: /"
+done
+exit $expect_status

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the runner's end-to-end tests under valgrind's memcheck:
-#   - every quiro_slu run of tests/engine/run_utterances.sh, on the fixture
-#     grammar of tests/engine and on every example grammar with an
-#     utterances file;
+#   - every quiro_slu and slu_understand run of tests/engine/run_utterances.sh,
+#     on the fixture grammar of tests/engine and on every example grammar
+#     with an utterances file;
 #   - the runner tests (runner_tests), with the runner programs they start.
 # Any invalid read or write, use of an uninitialised value, bad free or
 # definite leak in one of these processes fails the script; every valgrind
@@ -19,7 +19,7 @@ command -v valgrind > /dev/null || { echo "memcheck: valgrind is not installed" 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs" --target slu_compile slu_make_model quiro_slu quiro_slu_engine \
-  runner_tests quiro_slu_testrunner
+  slu_understand runner_tests quiro_slu_testrunner
 
 work=$build/memcheck
 logs=$work/logs
@@ -31,18 +31,21 @@ valgrind_options=(--tool=memcheck --error-exitcode=99 --track-origins=yes
   --log-file="$logs/%q{MEMCHECK_NAME}.%p.%n.log")
 
 # A build folder as run_utterances.sh sees it: the real compiler and model
-# builder, and a quiro_slu that runs the real one under memcheck.
+# builder, and a quiro_slu and slu_understand that run the real ones under
+# memcheck.
 shadow=$work/build
-mkdir -p "$shadow/compiler" "$shadow/model" "$shadow/runner"
+mkdir -p "$shadow/compiler" "$shadow/model" "$shadow/runner" "$shadow/understand"
 ln -s "$build/compiler/slu_compile" "$shadow/compiler/slu_compile"
 ln -s "$build/model/slu_make_model" "$shadow/model/slu_make_model"
-{
-  echo '#!/usr/bin/env bash'
-  printf 'MEMCHECK_NAME=quiro_slu exec valgrind'
-  printf ' %q' "${valgrind_options[@]}" "$build/runner/quiro_slu"
-  echo ' "$@"'
-} > "$shadow/runner/quiro_slu"
-chmod +x "$shadow/runner/quiro_slu"
+for program in runner/quiro_slu understand/slu_understand; do
+  {
+    echo '#!/usr/bin/env bash'
+    printf 'MEMCHECK_NAME=%s exec valgrind' "$(basename "$program")"
+    printf ' %q' "${valgrind_options[@]}" "$build/$program"
+    echo ' "$@"'
+  } > "$shadow/$program"
+  chmod +x "$shadow/$program"
+done
 
 status=0
 fixture=$root/tests/engine/fixture/two_sections

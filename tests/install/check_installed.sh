@@ -2,7 +2,9 @@
 # Installs a build into a fresh prefix with cmake --install, then runs every
 # installed program from a folder outside the source and build trees, with
 # only the prefix's bin/ added to PATH: the runner must find its engine, and
-# no program may depend on the build tree.
+# no program may depend on the build tree. Last, the consumer project
+# examples/embedding is built against the installed tree (find_package) and
+# run.
 #
 #   check_installed.sh <build>
 set -euo pipefail
@@ -16,7 +18,7 @@ mkdir -p "$work"
 
 cmake --install "$build" --prefix "$prefix" > "$scratch/install.log"
 export PATH=$prefix/bin:$PATH
-cp "$root/examples/pizzeria.xml" "$work/"
+cp "$root/examples/pizzeria.xml" "$root/examples/pizzeria.utterances" "$work/"
 cd "$work"
 
 fail() {
@@ -41,4 +43,19 @@ output=$(slu_check pizzeria.xml) ||
   fail "slu_check found errors: $output"
 [ "$output" = "pizzeria.xml: 0 errors, 0 warnings in 2 sections, 15 actions" ] ||
   fail "slu_check printed: $output"
-echo "installed programs run from $work: ok"
+models=(-word out/pizzeria_dico_word.txt -action out/pizzeria_dico_action.txt
+  -fstmodel out/pizzeria_model.fst -fstclean out/pizzeria_clean.fst)
+output=$(echo "hello a lemonade that is all" | slu_understand "${models[@]}")
+grep -q '{"action":"action(1,1,3,\\"drink\\",\\"a_lemonade\\")","words":\["a","lemonade"\]}' \
+  <<< "$output" || fail "slu_understand printed: $output"
+output=$(slu_understand "${models[@]}" --expect pizzeria.utterances --exact) ||
+  fail "slu_understand --expect: $output"
+
+cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH="$prefix" \
+  > "$scratch/embedding.log" 2>&1 || { cat "$scratch/embedding.log"; fail "can't configure examples/embedding"; }
+cmake --build "$scratch/embedding" >> "$scratch/embedding.log" 2>&1 ||
+  { cat "$scratch/embedding.log"; fail "can't build examples/embedding"; }
+output=$(echo "hello a lemonade that is all" | "$scratch/embedding/understand_lines" out/pizzeria)
+grep -qx 'action(1,1,3,"drink","a_lemonade") a lemonade' <<< "$output" ||
+  fail "the embedding example printed: $output"
+echo "installed programs run from $work, the embedding example built against $prefix: ok"

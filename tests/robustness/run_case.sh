@@ -3,8 +3,8 @@
 # checks the exit status, a line of stderr and a line of stdout.
 #
 # Usage: run_case.sh <cases.tsv> <case name> <scratch folder> <model prefix>
-# with SLU_COMPILE, QUIRO_SLU, SLU_ACTION_STRINGS, SLU_MAKE_MODEL and
-# EXAMPLES in the environment.
+# with SLU_COMPILE, QUIRO_SLU, SLU_ACTION_STRINGS, SLU_MAKE_MODEL,
+# SLU_UNDERSTAND and EXAMPLES in the environment.
 #
 # Columns of cases.tsv (tab-separated; "-" means "not checked"):
 #   name  status  stderr line  stdout line  command
@@ -25,6 +25,11 @@ M=$model  # the fixture model's prefix (examples/pizzeria.xml)
 # quiro_slu on the fixture model; a later option replaces the one given here.
 quiro() {
   "$QUIRO_SLU" -word "${M}_dico_word.txt" -action "${M}_dico_action.txt" \
+    -fstmodel "${M}_model.fst" -fstclean "${M}_clean.fst" "$@"
+}
+# slu_understand on the fixture model, same rule.
+understand() {
+  "$SLU_UNDERSTAND" -word "${M}_dico_word.txt" -action "${M}_dico_action.txt" \
     -fstmodel "${M}_model.fst" -fstclean "${M}_clean.fst" "$@"
 }
 # slu_action_strings on the fixture model's section 1, same rule.

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Compiles each grammar and builds its models under <out>/<name>, for the
+# tests of slu_understand.
+#
+#   build_models.sh <build> <out> <grammar.xml>...
+set -euo pipefail
+build=$1 out=$2
+shift 2
+rm -rf "$out" && mkdir -p "$out"
+for grammar in "$@"; do
+  name=$(basename "${grammar%.xml}")
+  "$build/compiler/slu_compile" -prefix "$out/$name" < "$grammar"
+  "$build/model/slu_make_model" -prefix "$out/$name" > /dev/null
+done

@@ -1,0 +1,288 @@
+// The embedding library in process: its word table against load_lexicon,
+// its load errors, --normalize, and concurrent calls on one model (the
+// models of fixture grammars and examples, built by understand_models).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "normalize.h"
+#include "slu/understand.h"
+#include "tables.h"
+#include "test_support.h"
+#include "zeb_liblex.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchDir;
+using test_support::write_file;
+
+std::string model_prefix(const std::string &name) { return std::string(MODELS_DIR) + "/" + name; }
+
+std::unique_ptr<slu::Understander> load(const std::string &name, bool normalize = false) {
+  slu::LoadOptions options;
+  options.normalize = normalize;
+  slu::LoadError error;
+  auto understander =
+      slu::Understander::load(slu::ModelFiles::from_prefix(model_prefix(name)), options, &error);
+  EXPECT_TRUE(understander) << error.message << " " << error.detail;
+  return understander;
+}
+
+// The utterances (first field) of an utterances file.
+std::vector<std::string> utterances_of(const std::string &path) {
+  std::vector<std::string> lines;
+  std::istringstream in(test_support::read_file(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    lines.push_back(line.substr(0, line.find('\t')));
+  }
+  return lines;
+}
+
+// The action texts of the best analysis.
+std::vector<std::string> best_actions(const slu::Understanding &u) {
+  std::vector<std::string> texts;
+  if (!u.analyses.empty()) {
+    for (const slu::Action &a : u.analyses.front().actions) texts.push_back(a.text);
+  }
+  return texts;
+}
+
+// ---- The word table ----------------------------------------------------------
+
+// Every record of read_word_table is the one load_lexicon finds, and there
+// are as many.
+void expect_same_records(const std::string &path) {
+  slu::WordTable table;
+  std::vector<std::string> warnings;
+  slu::Failure failure;
+  ASSERT_TRUE(slu::read_word_table(path, false, &table, &warnings, &failure)) << path;
+  const int lexid = load_lexicon(path.c_str());
+  EXPECT_EQ(static_cast<int>(table.size()), size_lexicon(lexid)) << path;
+  for (const auto &[key, code] : table) {
+    int found = -1;
+    EXPECT_TRUE(word2code(lexid, key.c_str(), &found)) << path << ": " << key;
+    EXPECT_EQ(found, code) << path << ": " << key;
+  }
+  EXPECT_TRUE(warnings.empty());
+  delete_lexicon(lexid);
+}
+
+TEST(WordTable, RecordsAreThoseOfLoadLexiconOnEveryTableTheCompilerWrites) {
+  int tables = 0;
+  for (const char *dir : {COMPILER_CASES_DIR, MODELS_DIR}) {
+    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+      const std::string path = entry.path().string();
+      if (path.size() > 14 && path.compare(path.size() - 14, 14, "_dico_word.txt") == 0) {
+        expect_same_records(path);
+        ++tables;
+      }
+    }
+  }
+  EXPECT_GT(tables, 10);
+}
+
+TEST(WordTable, RecordsAreThoseOfLoadLexiconOnTheFormatsEdgeCases) {
+  ScratchDir dir;
+  const std::string cases[] = {
+      "a 5\nb\nc 2\nd\n",                      // codes follow the previous line
+      "a 5\na 9\n",                            // the first record of a key wins
+      " a 5\n\tb\n",                           // blanks before the key are part of it
+      "a 1\n\nb\n \t\nc",                      // lines without a field are keys
+      "a\r\nb 7\r\n",                          // a carriage return stays in the key
+      "x 12abc\ny -3 anything\n",              // the code's digits, then anything
+      std::string(5000, 'w') + "\n",           // a long line comes in parts
+      "",
+  };
+  for (const std::string &content : cases) {
+    write_file(dir / "table.txt", content);
+    expect_same_records(dir / "table.txt");
+  }
+}
+
+TEST(WordTable, NormalisedKeysKeepTheFirstOfThoseThatNormaliseAlike) {
+  ScratchDir dir;
+  write_file(dir / "table.txt",
+             "<epsilon> 0\n<joker> 1\nBonjour 2\nbonjour 3\nBONJOUR 4\nbonjour 5\n?! 6\nL\xE2\x80\x99heure 7\n");
+  slu::WordTable table;
+  std::vector<std::string> warnings;
+  slu::Failure failure;
+  ASSERT_TRUE(slu::read_word_table(dir / "table.txt", true, &table, &warnings, &failure));
+  const slu::WordTable expected = {{"<epsilon>", 0}, {"<joker>", 1}, {"bonjour", 2}, {"l'heure", 7}};
+  EXPECT_EQ(table, expected);
+  // One warning per word that loses, however often it comes.
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "the words \"Bonjour\" and \"bonjour\" of " + (dir / "table.txt") +
+                             " both normalise to \"bonjour\": the first is kept");
+  EXPECT_NE(warnings[1].find("\"BONJOUR\""), std::string::npos);
+}
+
+// ---- Loading -------------------------------------------------------------------
+
+// Every file that can't be read gives quiro_slu's message and the process
+// goes on.
+TEST(Load, ErrorsAreReturnedWithTheMessagesOfQuiroSlu) {
+  ScratchDir dir;
+  const slu::ModelFiles good = slu::ModelFiles::from_prefix(model_prefix("pizzeria"));
+  write_file(dir / "bad_words.txt", "a b c\n");
+  write_file(dir / "not_a_model.fst", "hello\n");
+  fs::create_directory(dir / "folder");
+  const struct {
+    std::string slu::ModelFiles::*file;
+    std::string path, message;
+  } cases[] = {
+      {&slu::ModelFiles::word, dir / "missing.txt", "can't open:"},
+      {&slu::ModelFiles::word, dir / "folder", "can't open:"},
+      {&slu::ModelFiles::word, dir / "bad_words.txt", "bad format in:"},
+      {&slu::ModelFiles::action, dir / "missing.txt", "can't open:"},
+      {&slu::ModelFiles::action, dir / "folder", "can't open:"},
+      {&slu::ModelFiles::model, dir / "missing.fst", "can't open:"},
+      {&slu::ModelFiles::model, dir / "not_a_model.fst", "not an OpenFst model:"},
+      {&slu::ModelFiles::clean, dir / "not_a_model.fst", "not an OpenFst model:"},
+      {&slu::ModelFiles::clean, good.word, "not an OpenFst model:"},
+  };
+  for (const auto &c : cases) {
+    slu::ModelFiles files = good;
+    files.*c.file = c.path;
+    slu::LoadError error;
+    EXPECT_FALSE(slu::Understander::load(files, {}, &error)) << c.path;
+    EXPECT_EQ(error.message, c.message) << c.path;
+    EXPECT_EQ(error.detail, c.path);
+  }
+  // More loads than the lexicon registry could hold.
+  std::vector<std::unique_ptr<slu::Understander>> many;
+  for (int i = 0; i < 120; ++i) many.push_back(load("two_sections"));
+  EXPECT_EQ(best_actions(many.back()->understand_line("bonjour")),
+            std::vector<std::string>{"change_section(1,\"ouvrir\",\"bonjour\")"});
+}
+
+// ---- Understanding ---------------------------------------------------------------
+
+TEST(Understand, WordsLinesContextAndTheWordLimit) {
+  const auto slu = load("pizzeria");
+  const slu::Understanding u = slu->understand_line(" hello\ta margherita\r\n");
+  ASSERT_EQ(u.analyses.size(), 1u);
+  EXPECT_EQ(u.words, (std::vector<std::string>{"hello", "a", "margherita"}));
+  ASSERT_EQ(u.analyses[0].actions.size(), 2u);
+  const slu::Action &pizza = u.analyses[0].actions[1];
+  EXPECT_EQ(pizza.text, "action(1,1,0,\"pizza\",\"a_margherita\")");
+  EXPECT_EQ(pizza.words, (std::vector<std::string>{"a", "margherita"}));
+  EXPECT_GT(pizza.code, 1);
+  // A line's words end at a NUL byte, as quiro_slu reads them; a vector of
+  // words is taken as it is.
+  EXPECT_EQ(slu->understand_line(std::string("hello\0 a margherita", 20)).words,
+            std::vector<std::string>{"hello"});
+  EXPECT_EQ(slu->understand({"hello", "a", "margherita"}).analyses.size(), 1u);
+  // Context words come first.
+  slu::Request request;
+  request.context = "hello  a";
+  request.nbest = 3;
+  const slu::Understanding with_context = slu->understand_line("margherita", request);
+  EXPECT_EQ(with_context.words, (std::vector<std::string>{"hello", "a", "margherita"}));
+  EXPECT_EQ(with_context.asked, 3);
+  EXPECT_GT(with_context.analyses.size(), 1u);
+  // Nothing understood.
+  EXPECT_TRUE(slu->understand_line("").analyses.empty());
+  EXPECT_TRUE(slu->understand_line("zz yy").analyses.empty());
+  // 59,999 words are understood, one more is an error.
+  std::vector<std::string> words(slu::kMaxWords, "hello");
+  EXPECT_EQ(slu->understand(words).error, "");
+  words.push_back("hello");
+  const slu::Understanding over = slu->understand(words);
+  EXPECT_EQ(over.error, "more than 59999 words");
+  EXPECT_TRUE(over.analyses.empty());
+}
+
+// Many threads understand with one Understander at the same time, and each
+// gets what one thread alone gets.
+TEST(Understand, ConcurrentCallsOnOneModelGiveWhatOneThreadGets) {
+  const auto slu = load("pizzeria");
+  std::vector<std::string> lines = utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances");
+  std::string long_order;
+  for (int i = 0; i < 40; ++i) long_order += "a margherita and a lemonade ";
+  lines.push_back(long_order);
+  const auto run = [&](std::vector<std::string> *out) {
+    for (int nbest : {1, 4, 50}) {
+      slu::Request request;
+      request.nbest = nbest;
+      for (const std::string &line : lines) {
+        std::string text;
+        for (const slu::Analysis &a : slu->understand_line(line, request).analyses) {
+          text += std::to_string(a.cost);
+          for (const slu::Action &action : a.actions) text += "|" + action.text;
+        }
+        out->push_back(text);
+      }
+    }
+  };
+  std::vector<std::string> alone;
+  run(&alone);
+  std::vector<std::vector<std::string>> got(6);
+  std::vector<std::thread> threads;
+  for (auto &mine : got) threads.emplace_back([&run, &mine] { run(&mine); });
+  for (std::thread &t : threads) t.join();
+  for (const auto &mine : got) EXPECT_EQ(mine, alone);
+}
+
+// ---- Normalisation ------------------------------------------------------------
+
+TEST(Normalize, CaseApostrophesSpacesAndPunctuationAtWordEnds) {
+  const struct {
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"Could you increase the heating?", {"could", "you", "increase", "the", "heating"}},
+      {"Bonjour, je voudrais un billet.", {"bonjour", "je", "voudrais", "un", "billet"}},
+      {"I\xE2\x80\x99" "d like \xE2\x80\x98quotes\xE2\x80\x99", {"i'd", "like", "quotes"}},
+      {"C\xCA\xBC" "est l\xEF\xBC\x87heure", {"c'est", "l'heure"}},
+      // French punctuation after a no-break or narrow no-break space.
+      {"billet\xC2\xA0! merci\xE2\x80\xAF?", {"billet", "merci"}},
+      {"\xC2\xAB" "Bonjour\xC2\xBB", {"bonjour"}},
+      {"... -- ?!", {}},
+      {"c'est-\xC3\xA0-dire, (ok)", {"c'est-\xC3\xA0-dire", "ok"}},
+      {"\xC3\x89T\xC3\x89 Stra\xC3\x9F" "e", {"\xC3\xA9t\xC3\xA9", "strasse"}},
+      {"e\xCC\x81t\xC3\xA9", {"\xC3\xA9t\xC3\xA9"}},  // composed
+      {"<joker> 3.5 $5", {"<joker>", "3.5", "$5"}},    // symbols stay
+      {"\xFF\xFEok OK", {"\xFF\xFEok", "ok"}},         // not UTF-8: as it is
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> words;
+    slu::append_normalized_words(c.text, &words);
+    EXPECT_EQ(words, c.words) << c.text;
+  }
+  EXPECT_EQ(slu::normalized_key("Au"), "au");
+  EXPECT_EQ(slu::normalized_key("?"), "");
+}
+
+TEST(Normalize, EnglishAndFrenchTranscriptsMeetTheGrammarsWords) {
+  const auto plain = load("normalize");
+  const auto normal = load("normalize", true);
+  ASSERT_EQ(normal->warnings().size(), 1u);  // Bonjour, bonjour
+  EXPECT_TRUE(plain->warnings().empty());
+  const struct {
+    std::string line;
+    std::vector<std::string> actions;
+  } cases[] = {
+      {"Could you increase the heating?",
+       {"action(1,1,1,\"heating_up\",\"Could_you_increase_the_heating\")"}},
+      {"Bonjour, je voudrais un billet.",
+       {"change_section(1,\"greet\",\"Bonjour\")",
+        "action(1,1,0,\"ticket\",\"je_voudrais_un_billet\")"}},
+      {"I\xE2\x80\x99" "D LIKE THE LIGHTS OFF!!",
+       {"action(1,1,2,\"lights_off\",\"I'd_like_the_lights_off\")"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(best_actions(normal->understand_line(c.line)), c.actions) << c.line;
+    EXPECT_NE(best_actions(plain->understand_line(c.line)), c.actions) << c.line;
+  }
+  // The words of a vector are normalised too, and shown normalised.
+  const slu::Understanding u = normal->understand({"COULD", "you", "increase", "the", "heating?"});
+  EXPECT_EQ(best_actions(u), cases[0].actions);
+  EXPECT_EQ(u.analyses[0].actions[0].words,
+            (std::vector<std::string>{"could", "you", "increase", "the", "heating"}));
+}
+
+}  // namespace

@@ -1,0 +1,648 @@
+// The program slu_understand: its pieces (command line, input lines, the
+// threads' pipeline, --expect, JSON, progress) in process, and the program
+// itself: against quiro_slu on every example utterance, as a co-process,
+// and on bad input.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "expect.h"
+#include "json_output.h"
+#include "line_reader.h"
+#include "options.h"
+#include "pipeline.h"
+#include "progress.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test_support::read_file;
+using test_support::run_program;
+using test_support::RunResult;
+using test_support::ScratchDir;
+using test_support::write_file;
+
+std::string model_prefix(const std::string &name) { return std::string(MODELS_DIR) + "/" + name; }
+
+// The four model options of a compiled grammar, as quiro_slu takes them.
+std::vector<std::string> model_args(const std::string &name) {
+  const std::string p = model_prefix(name);
+  return {"-word", p + "_dico_word.txt", "-action", p + "_dico_action.txt",
+          "-fstmodel", p + "_model.fst", "-fstclean", p + "_clean.fst"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+RunResult understand(const std::string &model, const std::vector<std::string> &options,
+                     const std::string &input, const std::string &dir) {
+  return run_program(SLU_UNDERSTAND, model_args(model) + options, dir, input);
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// ---- Command line ----------------------------------------------------------------
+
+bool parse(std::vector<std::string> args, slu::UnderstandSettings *settings,
+           slu::Failure *failure) {
+  args.insert(args.begin(), "slu_understand");
+  std::vector<const char *> argv;
+  for (const std::string &a : args) argv.push_back(a.c_str());
+  return slu::parse_understand_settings(static_cast<int>(argv.size()), argv.data(), settings,
+                                        failure);
+}
+
+TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
+  const std::vector<std::string> files = {"-word", "w", "--action", "a", "-fstmodel", "m",
+                                          "--fstclean", "c"};
+  slu::UnderstandSettings s;
+  slu::Failure failure;
+  ASSERT_TRUE(parse(files + std::vector<std::string>{"in1", "-", "in2"}, &s, &failure));
+  EXPECT_EQ(s.files.word, "w");
+  EXPECT_EQ(s.files.action, "a");
+  EXPECT_EQ(s.files.model, "m");
+  EXPECT_EQ(s.files.clean, "c");
+  EXPECT_EQ(s.inputs, (std::vector<std::string>{"in1", "-", "in2"}));
+  EXPECT_EQ(s.request.nbest, 1);
+  EXPECT_EQ(s.request.context, "");
+  EXPECT_EQ(s.jobs, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  EXPECT_FALSE(s.normalize || s.expect || s.exact || s.help);
+  EXPECT_EQ(s.first_line, 1);
+
+  ASSERT_TRUE(parse(files + std::vector<std::string>{"--nbest", "5", "--context", "hello a",
+                                                     "-word", "w2",
+                                                     "--jobs", "3", "--normalize", "--expect",
+                                                     "u.txt", "--exact", "--first-line", "101"},
+                    &s, &failure));
+  EXPECT_EQ(s.request.nbest, 5);
+  EXPECT_EQ(s.files.word, "w2");
+  EXPECT_EQ(s.request.context, "hello a");
+  EXPECT_EQ(s.jobs, 3);
+  EXPECT_TRUE(s.normalize && s.exact);
+  EXPECT_EQ(s.expect, "u.txt");
+  EXPECT_EQ(s.first_line, 101);
+}
+
+TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
+  slu::UnderstandSettings s;
+  slu::Failure failure;
+  ASSERT_TRUE(parse({"--nbest", "2", "--help"}, &s, &failure));  // files missing
+  EXPECT_TRUE(s.help);
+  const std::vector<std::string> help = lines_of(s.help_text);
+  ASSERT_GE(help.size(), 2u);
+  EXPECT_NE(help[help.size() - 1].find("-fstclean out/pizzeria_clean.fst utterances.txt"),
+            std::string::npos);
+
+  const std::vector<std::string> files = {"-word", "w", "-action", "a", "-fstmodel", "m",
+                                          "-fstclean", "c"};
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "--word is required"},
+      {{"-word", "w", "-action", "a", "-fstmodel", "m"}, "--fstclean is required"},
+      {files + std::vector<std::string>{"--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024"},
+      {files + std::vector<std::string>{"--nbest", "x"}, "Could not convert: --nbest = x"},
+      {files + std::vector<std::string>{"--exact"}, "--exact requires --expect"},
+      {files + std::vector<std::string>{"--expect", "u", "in"}, "FILE excludes --expect"},
+      {files + std::vector<std::string>{"-prevn", "3"}, "The following argument was not expected: -prevn"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_FALSE(parse(c.args, &s, &failure));
+    EXPECT_EQ(failure.message.substr(0, c.message.size()), c.message) << failure.message;
+    EXPECT_EQ(failure.message.find('\n'), std::string::npos);
+    EXPECT_EQ(failure.detail, "(see --help)");
+  }
+}
+
+// ---- Input lines -------------------------------------------------------------------
+
+TEST(LineReader, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
+  ScratchDir dir;
+  const std::string limit(slu::kMaxLineBytes, 'x');
+  write_file(dir / "a", "one\r\n\ntwo  words\nlast without end");
+  write_file(dir / "b", limit + "\n" + limit + "y\nafter\n" + limit + "z");
+  write_file(dir / "empty", "");
+  slu::LineReader reader({dir / "a", dir / "empty", dir / "b"});
+  EXPECT_EQ(reader.total_bytes(), fs::file_size(dir / "a") + fs::file_size(dir / "b"));
+  const struct {
+    std::string text;
+    bool too_long;
+    std::uint64_t bytes;
+  } expected[] = {
+      {"one", false, 5},
+      {"", false, 1},
+      {"two  words", false, 11},
+      {"last without end", false, 16},
+      {limit, false, limit.size() + 1},
+      {"", true, limit.size() + 2},
+      {"after", false, 6},
+      {"", true, limit.size() + 1},
+  };
+  slu::InputLine line;
+  slu::Failure failure;
+  for (const auto &e : expected) {
+    ASSERT_TRUE(reader.next(&line, &failure));
+    EXPECT_EQ(line.text.size(), e.text.size());
+    EXPECT_TRUE(line.text == e.text);
+    EXPECT_EQ(line.too_long, e.too_long);
+    EXPECT_EQ(line.bytes, e.bytes);
+    EXPECT_TRUE(reader.ready());
+  }
+  EXPECT_FALSE(reader.next(&line, &failure));
+  EXPECT_FALSE(reader.failed());
+}
+
+TEST(LineReader, FilesThatCantBeOpenedOrRead) {
+  ScratchDir dir;
+  write_file(dir / "a", "one\n");
+  slu::Failure failure;
+  EXPECT_FALSE(slu::check_readable({dir / "a", "-", dir / "missing"}, &failure));
+  EXPECT_EQ(failure.message, "can't open:");
+  EXPECT_EQ(failure.detail, dir / "missing");
+
+  slu::LineReader reader({dir / "a", dir.path().string()});
+  EXPECT_EQ(reader.total_bytes(), 0u);  // a folder is not a regular file
+  slu::InputLine line;
+  ASSERT_TRUE(reader.next(&line, &failure));
+  EXPECT_FALSE(reader.next(&line, &failure));
+  EXPECT_TRUE(reader.failed());
+  EXPECT_EQ(failure.message, "can't read:");
+  EXPECT_EQ(failure.detail, dir.path().string());
+}
+
+// ---- The pipeline -----------------------------------------------------------------
+
+// The numbered lines echoed, through `jobs` threads.
+std::string echoed(const std::string &path, int jobs, long first_line, slu::Tally *tally) {
+  const slu::LineHandler echo = [](long number, const slu::InputLine &line, std::string *out,
+                                   slu::Tally *t) {
+    *out += std::to_string(number) + ":" + line.text + "\n";
+    ++(line.text.size() % 2 ? t->failed : t->passed);
+  };
+  slu::LineReader reader({path});
+  slu::PipelineSettings settings;
+  settings.jobs = jobs;
+  settings.first_line = first_line;
+  slu::Failure failure;
+  return test_support::captured([&](std::FILE *out) {
+    EXPECT_TRUE(slu::run_lines(reader, echo, settings, out, tally, &failure));
+  });
+}
+
+TEST(Pipeline, AnyNumberOfThreadsWritesTheAnswersInInputOrder) {
+  ScratchDir dir;
+  std::string input, expected;
+  long odd = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string text(static_cast<std::size_t>(i * 7919 % 300), 'a' + i % 26);
+    input += text + "\n";
+    expected += std::to_string(i + 7) + ":" + text + "\n";
+    odd += text.size() % 2;
+  }
+  write_file(dir / "in", input);
+  for (int jobs : {1, 2, 3, 8}) {
+    slu::Tally tally;
+    EXPECT_EQ(echoed(dir / "in", jobs, 7, &tally), expected) << jobs << " jobs";
+    EXPECT_EQ(tally.failed, odd);
+    EXPECT_EQ(tally.passed, 5000 - odd);
+  }
+}
+
+TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
+  ScratchDir dir;
+  write_file(dir / "in", std::string(100000, '\n'));
+  for (int jobs : {1, 4}) {
+    slu::LineReader reader({dir / "in"});
+    slu::PipelineSettings settings;
+    settings.jobs = jobs;
+    const slu::LineHandler handle = [](long, const slu::InputLine &, std::string *out,
+                                       slu::Tally *) { *out += "answer\n"; };
+    std::FILE *full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    slu::Tally tally;
+    slu::Failure failure;
+    EXPECT_FALSE(slu::run_lines(reader, handle, settings, full, &tally, &failure));
+    EXPECT_EQ(failure.message, "can't write in:");
+    EXPECT_EQ(failure.detail, "stdout");
+    std::fclose(full);
+  }
+}
+
+// ---- --expect, JSON, progress -------------------------------------------------------
+
+slu::Understanding with_actions(const std::vector<std::string> &texts) {
+  slu::Understanding u;
+  slu::Analysis &a = u.analyses.emplace_back();
+  for (const std::string &t : texts) a.actions.push_back({t, 2, {}});
+  return u;
+}
+
+TEST(Expect, LinesSubsequencesAndExactActions) {
+  slu::Expectation e;
+  EXPECT_FALSE(slu::parse_expectation("", &e));
+  EXPECT_FALSE(slu::parse_expectation("# a comment\tx", &e));
+  ASSERT_TRUE(slu::parse_expectation("a b\tx(1)\t\ty z\t", &e));
+  EXPECT_EQ(e.utterance, "a b");
+  EXPECT_EQ(e.actions, (std::vector<std::string>{"x(1)", "y z"}));
+  ASSERT_TRUE(slu::parse_expectation(" hm ", &e));
+  EXPECT_EQ(e.utterance, " hm ");
+  EXPECT_TRUE(e.actions.empty());
+
+  const slu::Understanding abc = with_actions({"a", "b", "c"});
+  slu::Understanding too_many;
+  too_many.error = "more than 59999 words";
+  const struct {
+    std::vector<std::string> expected;
+    const slu::Understanding &got;
+    bool some, exact;  // met as a subsequence, met exactly
+  } cases[] = {
+      {{"a", "b", "c"}, abc, true, true},
+      {{"a", "c"}, abc, true, false},
+      {{"c", "a"}, abc, false, false},
+      {{"a", "a"}, abc, false, false},
+      {{}, abc, true, false},
+      {{}, slu::Understanding(), true, true},
+      {{"a"}, slu::Understanding(), false, false},
+      {{}, too_many, false, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(slu::expectation_met(c.expected, c.got, false), c.some);
+    EXPECT_EQ(slu::expectation_met(c.expected, c.got, true), c.exact);
+  }
+  EXPECT_EQ(slu::expectation_failure("u.txt", 12, {"a b", {"x", "y"}}, with_actions({"x"})),
+            "u.txt:12: a b\n  expected: x\ty\n  got:      x\n");
+  EXPECT_EQ(slu::expectation_failure("u.txt", 3, {"a", {}}, too_many),
+            "u.txt:3: a\n  expected: (nothing)\n  got:      (more than 59999 words)\n");
+}
+
+TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
+  slu::Understanding u;
+  u.analyses.push_back({2.5, {{"action(1,\"a\tb\")", 2, {"w1", "w2"}}, {"x", 3, {}}}});
+  u.analyses.push_back({1e7, {}});
+  std::string out;
+  slu::append_json_line(3, "w1 w2", u, &out);
+  EXPECT_EQ(out,
+            "{\"line\":3,\"text\":\"w1 w2\",\"analyses\":[{\"cost\":2.5,\"actions\":["
+            "{\"action\":\"action(1,\\\"a\\tb\\\")\",\"words\":[\"w1\",\"w2\"]},"
+            "{\"action\":\"x\",\"words\":[]}]},{\"cost\":10000000.0,\"actions\":[]}]}\n");
+  u = slu::Understanding();
+  u.budget_reached = true;
+  u.asked = 1000;
+  u.error = "e";
+  out.clear();
+  slu::append_json_line(4, "\xFF", u, &out);
+  EXPECT_EQ(out,
+            "{\"line\":4,\"text\":\"\xEF\xBF\xBD\",\"analyses\":[],\"budget_reached\":true,"
+            "\"asked\":1000,\"error\":\"e\"}\n");
+  out.clear();
+  slu::append_json_error(5, "line longer than 1048576 bytes", &out);
+  EXPECT_EQ(out, "{\"line\":5,\"analyses\":[],\"error\":\"line longer than 1048576 bytes\"}\n");
+}
+
+TEST(Progress, DoneRateAndTimeLeft) {
+  EXPECT_EQ(slu::progress_text(2000, 25, 100, 2.0), "2000 utterances (25%), 1000/s, 6 s left");
+  EXPECT_EQ(slu::progress_text(4000, 100, 100, 2.0), "4000 utterances, 2000/s, 2.0 s");
+  EXPECT_EQ(slu::progress_text(0, 0, 100, 0.0), "0 utterances, 0/s, 0.0 s");
+}
+
+// ---- The program against quiro_slu ------------------------------------------------
+
+// quiro_slu's output for an analysis list given as slu_understand's JSON.
+std::string as_quiro_output(const json &object) {
+  char line[128];
+  std::string out;
+  const json &analyses = object.at("analyses");
+  if (analyses.empty()) out = "# no analysis\n";
+  for (std::size_t i = 0; i < analyses.size(); ++i) {
+    std::snprintf(line, sizeof line, "# analysis %zu cost %g\n", i + 1,
+                  static_cast<double>(analyses[i].at("cost").get<float>()));
+    out += line;
+    for (const json &action : analyses[i].at("actions")) {
+      std::string words;
+      for (const json &w : action.at("words")) words += (words.empty() ? "" : " ") + w.get<std::string>();
+      out += action.at("action").get<std::string>() + "\t" + words + "\n";
+    }
+  }
+  if (object.value("budget_reached", false)) {
+    std::snprintf(line, sizeof line, "# %zu of %d analyses: search budget reached\n",
+                  analyses.size(), object.at("asked").get<int>());
+    out += line;
+  }
+  return out;
+}
+
+struct Variant {
+  std::string name;
+  std::vector<std::string> quiro_options, options;
+};
+
+// slu_understand gives, for every line, the analyses that quiro_slu prints
+// for that line alone: costs, actions, words, order and budget line.
+void expect_quiro_analyses(const std::string &model, const std::vector<std::string> &utterances,
+                           const Variant &variant) {
+  ScratchDir dir;
+  std::string input;
+  for (const std::string &u : utterances) input += u + "\n";
+  const RunResult all = understand(model, variant.options, input, dir.path());
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::vector<std::string> answers = lines_of(all.out);
+  ASSERT_EQ(answers.size(), utterances.size());
+  for (std::size_t i = 0; i < utterances.size(); ++i) {
+    const json object = json::parse(answers[i]);
+    EXPECT_EQ(object.at("line").get<long>(), static_cast<long>(i) + 1);
+    EXPECT_EQ(object.at("text").get<std::string>(), utterances[i]);
+    const RunResult quiro = run_program(QUIRO_SLU, model_args(model) + variant.quiro_options,
+                                        dir.path(), utterances[i] + "\n");
+    ASSERT_EQ(quiro.status, 0) << quiro.err;
+    EXPECT_EQ(as_quiro_output(object), quiro.out)
+        << model << ", " << variant.name << ": " << utterances[i];
+  }
+}
+
+std::vector<std::string> utterances_of(const std::string &path) {
+  std::vector<std::string> utterances;
+  for (const std::string &line : lines_of(read_file(path))) {
+    slu::Expectation e;
+    if (slu::parse_expectation(line, &e)) utterances.push_back(e.utterance);
+  }
+  return utterances;
+}
+
+// Each grammar with an utterances file: the engine test fixture and the
+// examples.
+std::vector<std::pair<std::string, std::string>> utterance_files() {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"two_sections", std::string(ENGINE_FIXTURE_DIR) + "/two_sections.utterances"}};
+  for (const auto &entry : fs::directory_iterator(EXAMPLES_DIR)) {
+    if (entry.path().extension() == ".utterances")
+      files.emplace_back(entry.path().stem().string(), entry.path().string());
+  }
+  return files;
+}
+
+TEST(AgainstQuiroSlu, EveryExampleUtteranceAlsoWithNbestAndContext) {
+  for (const auto &[model, path] : utterance_files()) {
+    const std::vector<std::string> utterances = utterances_of(path);
+    ASSERT_FALSE(utterances.empty()) << path;
+    const std::string context = utterances.front();
+    const Variant variants[] = {
+        {"best", {}, {}},
+        {"3 best", {"-prevn", "3"}, {"--nbest", "3", "--jobs", "3"}},
+        {"context", {"-prevword", context}, {"--context", context}},
+        {"7 best, context", {"-prevn", "7", "-prevword", context},
+         {"--context", context, "--nbest", "7", "--jobs", "1"}},
+    };
+    for (const Variant &v : variants) expect_quiro_analyses(model, utterances, v);
+  }
+}
+
+TEST(AgainstQuiroSlu, ASearchStoppedByItsBudget) {
+  std::string order;
+  for (int i = 0; i < 50; ++i) order += "a margherita and a lemonade ";
+  expect_quiro_analyses("pizzeria", {order}, {"1000 best", {"-prevn", "1000"}, {"--nbest", "1000"}});
+  ScratchDir dir;
+  const RunResult r = understand("pizzeria", {"--nbest", "1000"}, order, dir.path());
+  EXPECT_TRUE(json::parse(r.out).at("budget_reached").get<bool>());
+}
+
+// ---- The program: regression mode, errors, streaming ------------------------------
+
+TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
+  ScratchDir dir;
+  write_file(dir / "u.txt",
+             "# pizzeria\n"
+             "hello\tchange_section(1,\"greet\",\"hello\")\n"
+             "\n"
+             "hello a margherita\taction(1,1,0,\"pizza\",\"a_margherita\")\n"
+             "what time is it\n"
+             "by card\tnot_this_one\n");
+  RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "u.txt:6: by card\n"
+            "  expected: not_this_one\n"
+            "  got:      action(2,1,8,\"card\",\"by_card\")\n"
+            "3 passed, 1 failed\n");
+  EXPECT_EQ(r.err, "");
+  r = understand("pizzeria", {"--expect", "u.txt", "--exact"}, "", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.substr(r.out.rfind("  got:")), "  got:      action(2,1,8,\"card\",\"by_card\")\n2 passed, 2 failed\n");
+  write_file(dir / "u.txt", "hello\tchange_section(1,\"greet\",\"hello\")\n");
+  r = understand("pizzeria", {"--expect", "u.txt", "--exact", "--jobs", "1"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST(Program, NormalizeMeetsEnglishAndFrenchTranscriptsAndWarnsOnce) {
+  ScratchDir dir;
+  const std::string utterances = std::string(FIXTURE_DIR) + "/normalize.utterances";
+  RunResult r = understand("normalize", {"--normalize", "--exact", "--expect", utterances}, "",
+                           dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "7 passed, 0 failed\n");
+  EXPECT_EQ(r.err, "slu_understand: warning: the words \"Bonjour\" and \"bonjour\" of " +
+                       model_prefix("normalize") +
+                       "_dico_word.txt both normalise to \"bonjour\": the first is kept\n");
+  r = understand("normalize", {"--exact", "--expect", utterances}, "", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("2 passed, 5 failed"), std::string::npos);
+}
+
+TEST(Program, FatalErrorsNameTheFileAndEndWithStatusOne) {
+  ScratchDir dir;
+  fs::create_directory(dir / "folder");
+  std::vector<std::string> missing_model = model_args("pizzeria");
+  missing_model[5] = dir / "missing.fst";
+  const struct {
+    std::vector<std::string> args;
+    std::string input, err;
+  } cases[] = {
+      {missing_model, "hello\n", "ERREUR : can't open: " + (dir / "missing.fst") + "\n"},
+      {model_args("pizzeria") + std::vector<std::string>{"in.txt"}, "", "ERREUR : can't open: in.txt\n"},
+      {model_args("pizzeria") + std::vector<std::string>{"--expect", "u.txt"}, "",
+       "ERREUR : can't open: u.txt\n"},
+      {model_args("pizzeria") + std::vector<std::string>{"folder"}, "",
+       "ERREUR : can't read: folder\n"},
+      {{"--jobs", "2"}, "", "ERREUR : --word is required (see --help)\n"},
+  };
+  for (const auto &c : cases) {
+    const RunResult r = run_program(SLU_UNDERSTAND, c.args, dir.path(), c.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  // Through the shell: stdin a folder, stdout a full device.
+  const struct {
+    std::string redirect, err;
+  } shell_cases[] = {
+      {"< folder", "ERREUR : can't read: stdin\n"},
+      {"<<< hello > /dev/full", "ERREUR : can't write in: stdout\n"},
+  };
+  for (const auto &c : shell_cases) {
+    const RunResult r = run_program(
+        "bash",
+        std::vector<std::string>{"-c", "exec \"$0\" \"$@\" " + c.redirect, SLU_UNDERSTAND} +
+            model_args("pizzeria"),
+        dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  const RunResult help = run_program(SLU_UNDERSTAND, {"-h"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Example"), std::string::npos);
+}
+
+TEST(Program, ALineTooLongOrWithTooManyWordsIsAnErrorAndTheRunGoesOn) {
+  ScratchDir dir;
+  std::string words;
+  for (int i = 0; i < 60000; ++i) words += "hello ";
+  std::string input = std::string(slu::kMaxLineBytes + 1, 'a') + "\n" + words + "\nhello\n";
+  const RunResult r = understand("pizzeria", {}, input, dir.path());
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> answers = lines_of(r.out);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], "{\"line\":1,\"analyses\":[],\"error\":\"line longer than 1048576 bytes\"}");
+  const json too_many = json::parse(answers[1]);
+  EXPECT_EQ(too_many.at("error"), "more than 59999 words");
+  EXPECT_TRUE(too_many.at("analyses").empty());
+  EXPECT_EQ(json::parse(answers[2]).at("analyses").size(), 1u);
+}
+
+// Without a terminal there is no progress line; on a terminal there is one
+// when the input is a file, and none when it is a pipe.
+TEST(Program, AProgressLineOnlyOnATerminalForAFile) {
+  ScratchDir dir;
+  std::string input;
+  for (int i = 0; i < 3000; ++i) input += "hello a margherita\n";
+  write_file(dir / "in.txt", input);
+  const RunResult plain = understand("pizzeria", {"in.txt"}, "", dir.path());
+  EXPECT_EQ(plain.err, "");
+  if (system("script -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  std::string command = "exec " + std::string(SLU_UNDERSTAND);
+  for (const std::string &a : model_args("pizzeria")) command += " " + a;
+  const RunResult on_file = run_program("script", {"-qec", command + " in.txt > out1", "/dev/null"}, dir.path());
+  EXPECT_NE(on_file.out.find("3000 utterances, "), std::string::npos) << on_file.out;
+  const RunResult on_pipe =
+      run_program("script", {"-qec", "cat in.txt | " + command + " > out2", "/dev/null"}, dir.path());
+  EXPECT_EQ(on_pipe.out.find("utterances"), std::string::npos) << on_pipe.out;
+  EXPECT_EQ(read_file(dir / "out1"), read_file(dir / "out2"));
+}
+
+// A dialogue system's use: one process kept open, one utterance written,
+// its answer read before the next is written.
+class CoProcess {
+ public:
+  explicit CoProcess(const std::vector<std::string> &args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) ADD_FAILURE() << "pipe";
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      std::vector<char *> argv;
+      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~CoProcess() {
+    if (to_ >= 0) close(to_);
+    close(from_);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+
+  void write_line(const std::string &line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // The next line of output; empty after 30 s without one.
+  std::string read_line() {
+    std::string line;
+    char c;
+    pollfd p{from_, POLLIN, 0};
+    while (poll(&p, 1, 30000) == 1 && read(from_, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line += c;
+    }
+    return "";
+  }
+
+  // Closes the input; the exit status.
+  int finish() {
+    close(to_);
+    to_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+TEST(Program, EachAnswerComesAsSoonAsItsLineIsWritten) {
+  const std::vector<std::string> lines = {"hello", "", "a pepperoni pizza", "zz", "goodbye"};
+  for (const char *jobs : {"1", "4"}) {
+    CoProcess slu(std::vector<std::string>{SLU_UNDERSTAND, "--jobs", jobs} + model_args("pizzeria"));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      slu.write_line(lines[i]);
+      const std::string answer = slu.read_line();
+      ASSERT_FALSE(answer.empty()) << "no answer to line " << i + 1 << " with --jobs " << jobs;
+      const json object = json::parse(answer);
+      EXPECT_EQ(object.at("line").get<std::size_t>(), i + 1);
+      EXPECT_EQ(object.at("text").get<std::string>(), lines[i]);
+    }
+    EXPECT_EQ(slu.finish(), 0);
+  }
+}
+
+TEST(Program, AnyNumberOfJobsWritesWhatOneJobWrites) {
+  ScratchDir dir;
+  std::vector<std::string> utterances = utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances");
+  utterances.push_back("");
+  utterances.push_back("hello zz yy a margherita zz");
+  std::string input;
+  for (int i = 0; i < 3000; ++i) input += utterances[i * 7 % utterances.size()] + "\n";
+  write_file(dir / "in.txt", input);
+  const RunResult one = understand("pizzeria", {"--jobs", "1", "--nbest", "2", "in.txt"}, "", dir.path());
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(lines_of(one.out).size(), 3000u);
+  for (const char *jobs : {"2", "5"}) {
+    EXPECT_EQ(understand("pizzeria", {"--jobs", jobs, "--nbest", "2", "in.txt"}, "", dir.path()).out,
+              one.out);
+    EXPECT_EQ(understand("pizzeria", {"--jobs", jobs, "--nbest", "2"}, input, dir.path()).out, one.out);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A corpus spread over 4 processes by GNU parallel (--pipe --keep-order)
+# gives the answers of one process, in the same order: byte for byte when
+# each block's first line number is passed with --first-line; the same
+# analyses when the line numbers, counted within each block, are renumbered
+# afterwards (the README's two ways of keeping global line numbers). Both
+# runs cut the corpus into 4 blocks.
+#
+#   sharded.sh <slu_understand> <model prefix> <utterances file> <scratch>
+set -euo pipefail
+slu=$1 prefix=$2 utterances=$3 scratch=$4
+command -v parallel > /dev/null || { echo "sharded: GNU parallel is not installed" >&2; exit 1; }
+rm -rf "$scratch" && mkdir -p "$scratch"
+run=("$slu" -word "${prefix}_dico_word.txt" -action "${prefix}_dico_action.txt"
+  -fstmodel "${prefix}_model.fst" -fstclean "${prefix}_clean.fst" --jobs 1 --nbest 2)
+
+# 1,000 lines: the utterances, each said with one unknown word more each time.
+awk -F'\t' '!/^#/ && NF { u[n++] = $1 }
+  END { for (i = 0; i < 1000; i++) print u[i % n] (i % 3 ? " zz" i : "") }' \
+  "$utterances" > "$scratch/corpus"
+"${run[@]}" < "$scratch/corpus" > "$scratch/one"
+[ "$(wc -l < "$scratch/one")" -eq 1000 ] || { echo "sharded: one process wrote $(wc -l < "$scratch/one") lines"; exit 1; }
+
+status=0
+parallel --will-cite --pipe -N 250 --keep-order -j 4 "${run[@]}" \
+  --first-line '{= $_ = ($job->seq() - 1) * 250 + 1 =}' < "$scratch/corpus" > "$scratch/first_line"
+cmp "$scratch/one" "$scratch/first_line" || { echo "sharded: --first-line blocks differ"; status=1; }
+
+parallel --will-cite --pipe --block 7k --keep-order -j 4 "${run[@]}" < "$scratch/corpus" |
+  awk '{ sub(/^\{"line":[0-9]+/, "{\"line\":" NR); print }' > "$scratch/renumbered"
+cmp "$scratch/one" "$scratch/renumbered" || { echo "sharded: renumbered blocks differ"; status=1; }
+[ "$status" -eq 0 ] && echo "sharded: 4 processes wrote what one process wrote"
+exit $status

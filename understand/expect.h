@@ -1,0 +1,41 @@
+// Regression tests of a grammar: utterances with the actions expected of
+// their best analysis, in the format of examples/<name>.utterances.
+#ifndef UNDERSTAND_EXPECT_H
+#define UNDERSTAND_EXPECT_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "slu/understand.h"
+
+namespace slu {
+
+// One line of an utterances file: the utterance, then for each expected
+// action a tab and its text.
+struct Expectation {
+  std::string utterance;
+  std::vector<std::string> actions;
+};
+
+// Reads one line of an utterances file; false for a line to skip (empty, or
+// beginning with "#"). Empty action fields (a tab at the end) are ignored.
+bool parse_expectation(std::string_view line, Expectation *expectation);
+
+// Whether the expected actions appear, in that order, among the actions of
+// the best analysis (exact: are exactly its actions). No analysis has no
+// actions; an utterance not understood (its error set) meets nothing.
+bool expectation_met(const std::vector<std::string> &expected, const Understanding &understanding,
+                     bool exact);
+
+// The report of a failed expectation:
+//   <file>:<line>: <utterance>
+//     expected: <action>\t<action>...
+//     got:      <action>\t<action>...
+// "(nothing)" for no action, the error for an utterance not understood.
+std::string expectation_failure(const std::string &file, long line, const Expectation &expectation,
+                                const Understanding &understanding);
+
+}  // namespace slu
+
+#endif  // UNDERSTAND_EXPECT_H

@@ -1,0 +1,131 @@
+// Spoken language understanding in process: load a compiled grammar once,
+// then understand utterances and get their analyses as data.
+//
+//   slu::LoadError error;
+//   auto slu = slu::Understander::load(slu::ModelFiles::from_prefix("out/pizzeria"), {}, &error);
+//   if (!slu) { /* error.message, error.detail */ }
+//   slu::Understanding u = slu->understand_line("hello a margherita please");
+//   for (const slu::Action &a : u.analyses.front().actions) use(a.text, a.words);
+//
+// The analyses are exactly those that quiro_slu prints for the same words
+// (the same engine). Loading never ends the process: every error comes back
+// as a LoadError. A loaded Understander is read-only: any number of threads
+// may call understand() and understand_line() on it at the same time.
+//
+// Link with the CMake package: find_package(slu_understand CONFIG REQUIRED)
+// and target_link_libraries(<target> PRIVATE slu::understand).
+#ifndef SLU_UNDERSTAND_H
+#define SLU_UNDERSTAND_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace slu {
+
+// The four files that quiro_slu takes.
+struct ModelFiles {
+  std::string word;    // the word table, <prefix>_dico_word.txt (slu_compile)
+  std::string action;  // the action table, <prefix>_dico_action.txt (slu_compile)
+  std::string model;   // the understanding model, <prefix>_model.fst (slu_make_model)
+  std::string clean;   // the cleaning transducer, <prefix>_clean.fst (slu_make_model)
+
+  // The four files under a prefix given to slu_compile and slu_make_model.
+  static ModelFiles from_prefix(const std::string &prefix);
+};
+
+struct LoadOptions {
+  // Normalise the input for transcripts written by people: Unicode case
+  // folding (and composition), typographic apostrophes read as ', Unicode
+  // spaces as blanks, and punctuation stripped from both ends of each word
+  // (a word of punctuation only disappears). The word table is normalised
+  // the same way; words of it that normalise alike keep the first, and each
+  // such pair gives one warning (warnings()).
+  bool normalize = false;
+};
+
+// Why a load failed: the two parts of the programs' "ERREUR : <message>
+// <detail>" line, e.g. "can't open:" and the file name.
+struct LoadError {
+  std::string message;
+  std::string detail;
+};
+
+// What one call asks for.
+struct Request {
+  // The number of best analyses, with distinct action sequences (quiro_slu's
+  // -prevn): below 1 is 1, above 1,000 is 1,000.
+  int nbest = 1;
+  // Words said just before the utterance (quiro_slu's -prevword),
+  // separated by blanks; they are understood as the utterance's first words.
+  std::string context;
+};
+
+// One action of an analysis: its text as in the action table (or its code
+// in decimal when the table has no text for it), and the words it stands
+// for (none for an action that reads no word).
+struct Action {
+  std::string text;
+  int code = 0;
+  std::vector<std::string> words;
+};
+
+struct Analysis {
+  double cost = 0;  // lower is better
+  std::vector<Action> actions;
+};
+
+// The most words of one utterance (context words aside), as for quiro_slu.
+constexpr int kMaxWords = 59999;
+
+struct Understanding {
+  // Best first; empty when nothing is understood (no known word, empty
+  // input) or on error.
+  std::vector<Analysis> analyses;
+  // The words looked up, context words first (normalised when loaded so).
+  std::vector<std::string> words;
+  // The number of analyses asked for, within [1, 1000].
+  int asked = 1;
+  // The search for several analyses stopped at its work budget before
+  // `asked` were found; the analyses found are given.
+  bool budget_reached = false;
+  // Not empty when the utterance was not understood: "more than 59999
+  // words".
+  std::string error;
+};
+
+class Understander {
+ public:
+  // Loads the word table, the action table and the two models. Returns null
+  // with *error set when a file can't be read or is not what it should be;
+  // the messages are those of quiro_slu.
+  static std::unique_ptr<Understander> load(const ModelFiles &files, const LoadOptions &options,
+                                            LoadError *error);
+  ~Understander();
+  Understander(const Understander &) = delete;
+  Understander &operator=(const Understander &) = delete;
+
+  // Understands the utterance made of these words (each a word as
+  // quiro_slu reads it, or any text when loaded with normalize).
+  Understanding understand(const std::vector<std::string> &words,
+                           const Request &request = Request()) const;
+
+  // Understands one line of text: its words are split at blanks, tabs,
+  // carriage returns and newlines, as quiro_slu splits its input, and end
+  // at a NUL byte.
+  Understanding understand_line(std::string_view line, const Request &request = Request()) const;
+
+  // The warnings of the load, one line each (words of the table that
+  // normalise alike).
+  const std::vector<std::string> &warnings() const;
+
+ private:
+  struct Impl;
+  explicit Understander(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace slu
+
+#endif  // SLU_UNDERSTAND_H

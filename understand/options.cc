@@ -1,0 +1,100 @@
+#include "options.h"
+
+#include <climits>
+#include <string_view>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+namespace slu {
+
+namespace {
+
+constexpr int kMaxJobs = 1024;
+
+constexpr char kExample[] =
+    "Example (a grammar compiled with slu_compile and slu_make_model -prefix out/pizzeria):\n"
+    "  slu_understand -word out/pizzeria_dico_word.txt -action out/pizzeria_dico_action.txt \\\n"
+    "    -fstmodel out/pizzeria_model.fst -fstclean out/pizzeria_clean.fst utterances.txt\n";
+
+// quiro_slu's one-dash names of the four files, as CLI11's long options.
+std::vector<std::string> with_long_names(int argc, const char *const *argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-word" || arg == "-action" || arg == "-fstmodel" || arg == "-fstclean") {
+      args.push_back("-" + std::string(arg));
+    } else {
+      args.emplace_back(arg);
+    }
+  }
+  return args;
+}
+
+}  // namespace
+
+bool parse_understand_settings(int argc, const char *const *argv, UnderstandSettings *settings,
+                               Failure *failure) {
+  *settings = UnderstandSettings();
+  settings->jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxJobs);
+
+  CLI::App app("Understands utterances, one a line, and writes one JSON object per line: "
+               "the analyses that quiro_slu gives for that line.",
+               argc > 0 ? argv[0] : "slu_understand");
+  app.footer(kExample);
+  // As in quiro_slu, an option given twice keeps its last value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--word", settings->files.word, "word table (also -word)")
+      ->required()->type_name("FILE");
+  app.add_option("--action", settings->files.action, "action table (also -action)")
+      ->required()->type_name("FILE");
+  app.add_option("--fstmodel", settings->files.model, "understanding model (also -fstmodel)")
+      ->required()->type_name("FILE");
+  app.add_option("--fstclean", settings->files.clean, "cleaning transducer (also -fstclean)")
+      ->required()->type_name("FILE");
+  app.add_option("--nbest", settings->request.nbest,
+                 "the N best analyses with distinct actions (as quiro_slu -prevn)")
+      ->type_name("N");
+  app.add_option("--context", settings->request.context,
+                 "words said before each utterance (as quiro_slu -prevword)")
+      ->type_name("WORDS");
+  app.add_option("--jobs", settings->jobs, "threads (default: the number of cores)")
+      ->type_name("N")->check(CLI::Range(1, kMaxJobs).description(""));
+  app.add_flag("--normalize", settings->normalize,
+               "case folding, typographic apostrophes and punctuation at word ends, "
+               "in the input and the word table");
+  CLI::Option *files =
+      app.add_option("FILE", settings->inputs, "input files, - for stdin (default: stdin)")
+          ->type_name("")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  CLI::Option *expect = app.add_option(
+      "--expect", settings->expect,
+      "regression test: the utterances of FILE (an utterance, then a tab before each "
+      "expected action), checked against their best analysis; prints the failures and "
+      "'N passed, M failed', status 1 if any failed");
+  expect->type_name("FILE")->excludes(files);
+  app.add_flag("--exact", settings->exact,
+               "with --expect: the expected actions are all the actions, not some in order")
+      ->needs(expect);
+  app.add_option("--first-line", settings->first_line,
+                 "the number of the first input line (default 1), for a part of a corpus")
+      ->type_name("N")->check(CLI::Range(1L, LONG_MAX).description(""));
+
+  std::vector<std::string> args = with_long_names(argc, argv);
+  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+  try {
+    app.parse(args);
+  } catch (const CLI::CallForHelp &) {
+    settings->help = true;
+    settings->help_text = app.help();
+    // Ends with the example's last line.
+    settings->help_text.erase(settings->help_text.find_last_not_of('\n') + 1);
+    settings->help_text += '\n';
+    return true;
+  } catch (const CLI::ParseError &e) {
+    return failed(failure, e.what(), "(see --help)");
+  }
+  return true;
+}
+
+}  // namespace slu

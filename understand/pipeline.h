@@ -1,0 +1,45 @@
+// The lines of the input through a handler, in several threads, with the
+// answers written in input order: slu_understand's streaming filter.
+#ifndef UNDERSTAND_PIPELINE_H
+#define UNDERSTAND_PIPELINE_H
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "failure.h"
+#include "line_reader.h"
+#include "progress.h"
+
+namespace slu {
+
+// Counts kept by the handler (the passed and failed expectations).
+struct Tally {
+  long passed = 0;
+  long failed = 0;
+};
+
+// Appends the answer to one input line (numbered `number`) to *out, and
+// counts into *tally. Called from several threads at once.
+using LineHandler =
+    std::function<void(long number, const InputLine &line, std::string *out, Tally *tally)>;
+
+struct PipelineSettings {
+  int jobs = 1;         // threads that run the handler, the reading thread included
+  long first_line = 1;  // the number of the first input line
+  Progress *progress = nullptr;
+};
+
+// Reads every line of reader and writes the answers on out in input order.
+// Lines are handed out in batches of those already there (at most 256
+// lines or 1 MB), so that an answer is written and flushed as soon as its
+// line and those before it are answered and no more input is waiting, and
+// at most 4 batches per thread are read and not yet written: memory does
+// not grow with the input. Returns false with *failure on a read error or
+// when out can't be written ("can't write in:" "stdout").
+bool run_lines(LineReader &reader, const LineHandler &handle, const PipelineSettings &settings,
+               std::FILE *out, Tally *tally, Failure *failure);
+
+}  // namespace slu
+
+#endif  // UNDERSTAND_PIPELINE_H

@@ -1,0 +1,95 @@
+#include "understand_main.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "expect.h"
+#include "json_output.h"
+#include "line_reader.h"
+#include "options.h"
+#include "pipeline.h"
+#include "progress.h"
+
+namespace slu {
+
+namespace {
+
+const std::string kLineTooLong = "line longer than " + std::to_string(kMaxLineBytes) + " bytes";
+
+LineHandler json_handler(const Understander &understander, const Request &request) {
+  return [&understander, request](long number, const InputLine &line, std::string *out, Tally *) {
+    if (line.too_long) {
+      append_json_error(number, kLineTooLong, out);
+    } else {
+      append_json_line(number, line.text, understander.understand_line(line.text, request), out);
+    }
+  };
+}
+
+LineHandler expect_handler(const Understander &understander, const UnderstandSettings &settings) {
+  return [&understander, &settings](long number, const InputLine &line, std::string *out,
+                                    Tally *tally) {
+    if (line.too_long) {
+      ++tally->failed;
+      *out += *settings.expect + ":" + std::to_string(number) + ": (" + kLineTooLong + ")\n";
+      return;
+    }
+    Expectation expectation;
+    if (!parse_expectation(line.text, &expectation)) return;
+    const Understanding understanding =
+        understander.understand_line(expectation.utterance, settings.request);
+    if (expectation_met(expectation.actions, understanding, settings.exact)) {
+      ++tally->passed;
+    } else {
+      ++tally->failed;
+      *out += expectation_failure(*settings.expect, number, expectation, understanding);
+    }
+  };
+}
+
+}  // namespace
+
+int slu_understand_main(int argc, char **argv) {
+  UnderstandSettings settings;
+  Failure failure;
+  if (!parse_understand_settings(argc, argv, &settings, &failure)) report_failure(failure);
+  if (settings.help) {
+    std::fputs(settings.help_text.c_str(), stdout);
+    return 0;
+  }
+  const std::vector<std::string> inputs =
+      settings.expect ? std::vector<std::string>{*settings.expect} : settings.inputs;
+  if (!check_readable(inputs, &failure)) report_failure(failure);
+
+  LoadOptions load_options;
+  load_options.normalize = settings.normalize;
+  LoadError error;
+  const std::unique_ptr<Understander> understander =
+      Understander::load(settings.files, load_options, &error);
+  if (!understander) report_failure(Failure{error.message, error.detail});
+  for (const std::string &warning : understander->warnings())
+    std::fprintf(stderr, "slu_understand: warning: %s\n", warning.c_str());
+
+  LineReader reader(inputs);
+  // A progress line for a run on files watched on a terminal only.
+  std::optional<Progress> progress;
+  if (reader.total_bytes() > 0 && isatty(STDERR_FILENO)) progress.emplace(stderr, reader.total_bytes());
+
+  PipelineSettings pipeline;
+  pipeline.jobs = settings.jobs;
+  pipeline.first_line = settings.first_line;
+  pipeline.progress = progress ? &*progress : nullptr;
+  const LineHandler handle = settings.expect ? expect_handler(*understander, settings)
+                                             : json_handler(*understander, settings.request);
+  Tally tally;
+  if (!run_lines(reader, handle, pipeline, stdout, &tally, &failure)) report_failure(failure);
+  if (progress) progress->finish();
+  if (!settings.expect) return 0;
+  std::printf("%ld passed, %ld failed\n", tally.passed, tally.failed);
+  if (std::fflush(stdout) != 0) report_failure(Failure{"can't write in:", "stdout"});
+  return tally.failed > 0 ? 1 : 0;
+}
+
+}  // namespace slu
