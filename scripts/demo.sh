@@ -11,7 +11,7 @@ prefix=$demo/$name
 
 rm -rf "$demo" && mkdir -p "$demo"
 echo "== slu_compile -prefix $prefix < examples/$name.xml"
-"$build/compiler/slu_compile" -prefix "$prefix" < "$root/examples/$name.xml"
+"$build/bin/slu_compile" -prefix "$prefix" < "$root/examples/$name.xml"
 ls "$demo"
 
 echo "== fstcompile every transducer against ${name}_dico_word.txt"
@@ -29,14 +29,14 @@ done
 # its model built with slu_make_model, its utterances (examples/<name>.utterances)
 # understood by quiro_slu, then the grammar checked and its transducers drawn
 # as SVG by slu_check.
-runner=$build/runner/quiro_slu
+runner=$build/bin/quiro_slu
 for grammar in "$root"/examples/*.xml; do
   name=$(basename "${grammar%.xml}")
   p=$demo/$name
-  [ -e "${p}_dico_word.txt" ] || "$build/compiler/slu_compile" -prefix "$p" < "$grammar"
+  [ -e "${p}_dico_word.txt" ] || "$build/bin/slu_compile" -prefix "$p" < "$grammar"
   echo
   echo "== slu_make_model -prefix $p"
-  "$build/model/slu_make_model" -prefix "$p"
+  "$build/bin/slu_make_model" -prefix "$p"
 
   utterances=$root/examples/$name.utterances
   if [ -f "$utterances" ]; then
@@ -53,7 +53,7 @@ for grammar in "$root"/examples/*.xml; do
   # slu_check: the grammar's findings by line (the examples check clean),
   # and every transducer drawn as SVG.
   echo "== slu_check --draw $demo examples/$name.xml"
-  (cd "$root" && "$build/check/slu_check" --draw "$demo" "examples/$name.xml")
+  (cd "$root" && "$build/bin/slu_check" --draw "$demo" "examples/$name.xml")
   for svg in "$demo/${name}"_section*.svg; do echo "   $svg"; done
 done
 
@@ -73,7 +73,7 @@ for utterances in "$root"/examples/*.utterances; do
   name=$(basename "${utterances%.utterances}")
   p=$demo/$name
   [ -e "${p}_model.fst" ] || continue
-  report=$("$build/understand/slu_understand" -word "${p}_dico_word.txt" \
+  report=$("$build/bin/slu_understand" -word "${p}_dico_word.txt" \
     -action "${p}_dico_action.txt" -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" \
     --expect "$utterances" --exact) || expect_status=1
   printf '%s\n' "$report" | sed "\$s/^/examples\/$name.utterances: /"

@@ -9,7 +9,7 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 demo=$build/demo
-program=$build/action_strings/slu_action_strings
+program=$build/bin/slu_action_strings
 
 [ -x "$program" ] || { echo "demo_phrases: no $program" >&2; exit 1; }
 command -v fstcompile >/dev/null || { echo "demo_phrases: OpenFst tools not on PATH" >&2; exit 1; }

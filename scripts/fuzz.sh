@@ -35,9 +35,9 @@ cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}"
 if [[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]]; then
   model=$build/fuzz/model
   mkdir -p "$model"
-  ASAN_OPTIONS=detect_leaks=0 "$build/compiler/slu_compile" -prefix "$model/coffee_shop" \
+  ASAN_OPTIONS=detect_leaks=0 "$build/bin/slu_compile" -prefix "$model/coffee_shop" \
     < "$root/examples/coffee_shop.xml"
-  ASAN_OPTIONS=detect_leaks=0 "$build/model/slu_make_model" -prefix "$model/coffee_shop" > /dev/null
+  ASAN_OPTIONS=detect_leaks=0 "$build/bin/slu_make_model" -prefix "$model/coffee_shop" > /dev/null
 fi
 
 # Seeds taken from where the tests and examples keep them, never copied

@@ -34,17 +34,16 @@ valgrind_options=(--tool=memcheck --error-exitcode=99 --track-origins=yes
 # builder, and a quiro_slu and slu_understand that run the real ones under
 # memcheck.
 shadow=$work/build
-mkdir -p "$shadow/compiler" "$shadow/model" "$shadow/runner" "$shadow/understand"
-ln -s "$build/compiler/slu_compile" "$shadow/compiler/slu_compile"
-ln -s "$build/model/slu_make_model" "$shadow/model/slu_make_model"
-for program in runner/quiro_slu understand/slu_understand; do
+mkdir -p "$shadow/bin"
+ln -s "$build/bin/slu_compile" "$build/bin/slu_make_model" "$shadow/bin/"
+for program in quiro_slu slu_understand; do
   {
     echo '#!/usr/bin/env bash'
-    printf 'MEMCHECK_NAME=%s exec valgrind' "$(basename "$program")"
-    printf ' %q' "${valgrind_options[@]}" "$build/$program"
+    printf 'MEMCHECK_NAME=%s exec valgrind' "$program"
+    printf ' %q' "${valgrind_options[@]}" "$build/bin/$program"
     echo ' "$@"'
-  } > "$shadow/$program"
-  chmod +x "$shadow/$program"
+  } > "$shadow/bin/$program"
+  chmod +x "$shadow/bin/$program"
 done
 
 status=0

@@ -9,8 +9,8 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-program=$build/action_strings/slu_action_strings
-compiler=$build/compiler/slu_compile
+program=$build/bin/slu_action_strings
+compiler=$build/bin/slu_compile
 section=1
 
 for tool in "$program" "$compiler"; do

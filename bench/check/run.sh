@@ -15,9 +15,9 @@ build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/bench/timing.sh"
-check=$build/check/slu_check
-strings=$build/action_strings/slu_action_strings
-for p in "$check" "$strings" "$build/compiler/slu_compile" "$build/model/slu_make_model"; do
+check=$build/bin/slu_check
+strings=$build/bin/slu_action_strings
+for p in "$check" "$strings" "$build/bin/slu_compile" "$build/bin/slu_make_model"; do
   [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
 done
 command -v fstcompile > /dev/null || { echo "run.sh: OpenFst tools not on PATH" >&2; exit 1; }
@@ -27,8 +27,8 @@ rm -rf "$work" && mkdir -p "$work"
 grammar=$work/capacity.xml
 prefix=$work/capacity
 bash "$root/bench/runner/gen_grammar.sh" > "$grammar"
-"$build/compiler/slu_compile" -prefix "$prefix" < "$grammar"
-"$build/model/slu_make_model" -prefix "$prefix" > /dev/null
+"$build/bin/slu_compile" -prefix "$prefix" < "$grammar"
+"$build/bin/slu_make_model" -prefix "$prefix" > /dev/null
 
 t_check=$(ms_per_run "$runs" /dev/null "$check" "$grammar")
 "$check" --phrases "$grammar" | sed -n 's/^.*: phrase: //p' > "$work/check_phrases.txt" || true

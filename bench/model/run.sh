@@ -16,16 +16,16 @@ runs=${2:-50}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/bench/timing.sh"
 work=$build/bench/model/run
-builder=$build/model/slu_make_model
+builder=$build/bin/slu_make_model
 floor=$build/bench/runner/model_read_floor
-for p in "$builder" "$floor" "$build/compiler/slu_compile"; do
+for p in "$builder" "$floor" "$build/bin/slu_compile"; do
   [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
 done
 rm -rf "$work" && mkdir -p "$work"
 
 prefix=$work/capacity
 bash "$root/bench/runner/gen_grammar.sh" > "$work/capacity.xml"
-"$build/compiler/slu_compile" -prefix "$prefix" < "$work/capacity.xml"
+"$build/bin/slu_compile" -prefix "$prefix" < "$work/capacity.xml"
 "$builder" -prefix "$prefix" > /dev/null
 
 # Alternating rounds, so that a drift of the machine's speed touches both.

@@ -18,17 +18,17 @@ runs=${2:-200}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/bench/timing.sh"
 work=$build/bench/runner/run
-runner=$build/runner/quiro_slu
+runner=$build/bin/quiro_slu
 floor=$build/bench/runner/model_read_floor
-for p in "$runner" "$floor" "$build/compiler/slu_compile" "$build/model/slu_make_model"; do
+for p in "$runner" "$floor" "$build/bin/slu_compile" "$build/bin/slu_make_model"; do
   [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
 done
 mkdir -p "$work"
 
 # Builds prefix $2 from grammar file $1.
 build_model() {
-  "$build/compiler/slu_compile" -prefix "$2" < "$1"
-  "$build/model/slu_make_model" -prefix "$2" > /dev/null
+  "$build/bin/slu_compile" -prefix "$2" < "$1"
+  "$build/bin/slu_make_model" -prefix "$2" > /dev/null
 }
 
 # Milliseconds per run of the command "$@" (its stdin from $input).

@@ -21,17 +21,17 @@ runs=${2:-7}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/bench/timing.sh"
 work=$build/bench/understand/run
-understand=$build/understand/slu_understand
-runner=$build/runner/quiro_slu
-for p in "$understand" "$runner" "$build/compiler/slu_compile" "$build/model/slu_make_model"; do
+understand=$build/bin/slu_understand
+runner=$build/bin/quiro_slu
+for p in "$understand" "$runner" "$build/bin/slu_compile" "$build/bin/slu_make_model"; do
   [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
 done
 mkdir -p "$work"
 echo "cores: $(nproc)"
 
 build_model() {
-  "$build/compiler/slu_compile" -prefix "$2" < "$1"
-  "$build/model/slu_make_model" -prefix "$2" > /dev/null
+  "$build/bin/slu_compile" -prefix "$2" < "$1"
+  "$build/bin/slu_make_model" -prefix "$2" > /dev/null
 }
 
 # $2 lines: the lines of file $1 over and over.

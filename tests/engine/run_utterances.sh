@@ -20,11 +20,11 @@ models=(-word "${prefix}_dico_word.txt" -action "${prefix}_dico_action.txt"
   -fstmodel "${prefix}_model.fst" -fstclean "${prefix}_clean.fst")
 
 rm -rf "$scratch" && mkdir -p "$scratch"
-"$build/compiler/slu_compile" -prefix "$prefix" < "$grammar"
-"$build/model/slu_make_model" -prefix "$prefix" > /dev/null
+"$build/bin/slu_compile" -prefix "$prefix" < "$grammar"
+"$build/bin/slu_make_model" -prefix "$prefix" > /dev/null
 
 status=0
-report=$("$build/understand/slu_understand" "${models[@]}" --expect "$utterances" --exact) ||
+report=$("$build/bin/slu_understand" "${models[@]}" --expect "$utterances" --exact) ||
   status=1
 echo "$name: $report"
 
@@ -33,7 +33,7 @@ if [ -n "$transcript" ]; then
   while IFS= read -r line || [ -n "$line" ]; do
     case $line in '' | '#'*) continue ;; esac
     words=${line%%$'\t'*}
-    output=$(printf '%s\n' "$words" | "$build/runner/quiro_slu" "${models[@]}" 2> /dev/null)
+    output=$(printf '%s\n' "$words" | "$build/bin/quiro_slu" "${models[@]}" 2> /dev/null)
     printf '> %s\n%s\n' "$words" "$output" >> "$scratch/transcript"
   done < "$utterances"
   if ! diff -u "$transcript" "$scratch/transcript"; then

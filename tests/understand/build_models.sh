@@ -9,6 +9,6 @@ shift 2
 rm -rf "$out" && mkdir -p "$out"
 for grammar in "$@"; do
   name=$(basename "${grammar%.xml}")
-  "$build/compiler/slu_compile" -prefix "$out/$name" < "$grammar"
-  "$build/model/slu_make_model" -prefix "$out/$name" > /dev/null
+  "$build/bin/slu_compile" -prefix "$out/$name" < "$grammar"
+  "$build/bin/slu_make_model" -prefix "$out/$name" > /dev/null
 done
