@@ -14,12 +14,10 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/timing.sh"
+source "$root/bench/common.sh"
 check=$build/bin/slu_check
 strings=$build/bin/slu_action_strings
-for p in "$check" "$strings" "$build/bin/slu_compile" "$build/bin/slu_make_model"; do
-  [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
-done
+require_programs "$check" "$strings" "$build/bin/slu_compile" "$build/bin/slu_make_model"
 command -v fstcompile > /dev/null || { echo "run.sh: OpenFst tools not on PATH" >&2; exit 1; }
 work=$build/bench/check/run
 rm -rf "$work" && mkdir -p "$work"
@@ -27,8 +25,7 @@ rm -rf "$work" && mkdir -p "$work"
 grammar=$work/capacity.xml
 prefix=$work/capacity
 bash "$root/bench/runner/gen_grammar.sh" > "$grammar"
-"$build/bin/slu_compile" -prefix "$prefix" < "$grammar"
-"$build/bin/slu_make_model" -prefix "$prefix" > /dev/null
+build_model "$grammar" "$prefix"
 
 t_check=$(ms_per_run "$runs" /dev/null "$check" "$grammar")
 "$check" --phrases "$grammar" | sed -n 's/^.*: phrase: //p' > "$work/check_phrases.txt" || true

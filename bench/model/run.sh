@@ -14,13 +14,11 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-50}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/timing.sh"
+source "$root/bench/common.sh"
 work=$build/bench/model/run
 builder=$build/bin/slu_make_model
 floor=$build/bench/runner/model_read_floor
-for p in "$builder" "$floor" "$build/bin/slu_compile"; do
-  [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
-done
+require_programs "$builder" "$floor" "$build/bin/slu_compile"
 rm -rf "$work" && mkdir -p "$work"
 
 prefix=$work/capacity

@@ -16,20 +16,12 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-200}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/timing.sh"
+source "$root/bench/common.sh"
 work=$build/bench/runner/run
 runner=$build/bin/quiro_slu
 floor=$build/bench/runner/model_read_floor
-for p in "$runner" "$floor" "$build/bin/slu_compile" "$build/bin/slu_make_model"; do
-  [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
-done
+require_programs "$runner" "$floor" "$build/bin/slu_compile" "$build/bin/slu_make_model"
 mkdir -p "$work"
-
-# Builds prefix $2 from grammar file $1.
-build_model() {
-  "$build/bin/slu_compile" -prefix "$2" < "$1"
-  "$build/bin/slu_make_model" -prefix "$2" > /dev/null
-}
 
 # Milliseconds per run of the command "$@" (its stdin from $input).
 per_run() { ms_per_run "$runs" "$input" "$@"; }

@@ -19,20 +19,14 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-7}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/timing.sh"
+source "$root/bench/common.sh"
 work=$build/bench/understand/run
 understand=$build/bin/slu_understand
 runner=$build/bin/quiro_slu
-for p in "$understand" "$runner" "$build/bin/slu_compile" "$build/bin/slu_make_model"; do
-  [ -x "$p" ] || { echo "run.sh: missing $p (build first)" >&2; exit 1; }
-done
+require_programs "$understand" "$runner" "$build/bin/slu_compile" "$build/bin/slu_make_model"
 mkdir -p "$work"
 echo "cores: $(nproc)"
 
-build_model() {
-  "$build/bin/slu_compile" -prefix "$2" < "$1"
-  "$build/bin/slu_make_model" -prefix "$2" > /dev/null
-}
 
 # $2 lines: the lines of file $1 over and over.
 corpus_of() { awk -v n="$2" '{ l[NR] = $0 } END { for (i = 0; i < n; i++) print l[i % NR + 1] }' "$1"; }

@@ -1,0 +1,28 @@
+# What the whole-command benchmarks share (bench/*/run.sh source it after
+# setting $build, the build folder).
+
+# require_programs <path>...: stops the benchmark when one is not built.
+require_programs() {
+  local p
+  for p in "$@"; do
+    [ -x "$p" ] || { echo "$0: missing $p (build first)" >&2; exit 1; }
+  done
+}
+
+# build_model <grammar file> <prefix>: compiles the grammar and builds its
+# model with the programs of the build folder.
+build_model() {
+  "$build/bin/slu_compile" -prefix "$2" < "$1"
+  "$build/bin/slu_make_model" -prefix "$2" > /dev/null
+}
+
+# ms_per_run <runs> <stdin file> <command> [args...]: milliseconds per run of
+# the command, its stdin from the file and its output thrown away.
+ms_per_run() {
+  local runs=$1 input=$2 start end i
+  shift 2
+  start=$(date +%s%N)
+  for ((i = 0; i < runs; i++)); do "$@" < "$input" > /dev/null 2>&1; done
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) -v n="$runs" 'BEGIN { printf "%.3f", ns / n / 1e6 }'
+}
