@@ -1,5 +1,10 @@
-# What the whole-command benchmarks share (bench/*/run.sh source it after
-# setting $build, the build folder).
+# What the whole-command benchmarks share. Each bench/<name>/run.sh begins
+#   source "$(dirname "$0")/../common.sh" <default runs> "$@"
+# which sets $root (the project folder), $build (the build folder, first
+# argument, default build) and $runs (second argument).
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${2:-build}" && pwd)
+runs=${3:-$1}
 
 # require_programs <path>...: stops the benchmark when one is not built.
 require_programs() {

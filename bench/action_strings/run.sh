@@ -6,9 +6,7 @@
 #
 # Usage: bench/action_strings/run.sh <build folder> [runs]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
-runs=${2:-5}
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/../common.sh" 5 "$@"
 program=$build/bin/slu_action_strings
 compiler=$build/bin/slu_compile
 section=1

@@ -11,10 +11,7 @@
 #
 # Usage: bench/check/run.sh <build folder> [slu_check runs]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
-runs=${2:-5}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/common.sh"
+source "$(dirname "$0")/../common.sh" 5 "$@"
 check=$build/bin/slu_check
 strings=$build/bin/slu_action_strings
 require_programs "$check" "$strings" "$build/bin/slu_compile" "$build/bin/slu_make_model"

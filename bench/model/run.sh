@@ -11,10 +11,7 @@
 #
 # Usage: bench/model/run.sh <build folder> [runs]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
-runs=${2:-50}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/common.sh"
+source "$(dirname "$0")/../common.sh" 50 "$@"
 work=$build/bench/model/run
 builder=$build/bin/slu_make_model
 floor=$build/bench/runner/model_read_floor

@@ -13,10 +13,7 @@
 #
 # Usage: bench/runner/run.sh <build folder> [runs]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
-runs=${2:-200}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/common.sh"
+source "$(dirname "$0")/../common.sh" 200 "$@"
 work=$build/bench/runner/run
 runner=$build/bin/quiro_slu
 floor=$build/bench/runner/model_read_floor

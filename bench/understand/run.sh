@@ -16,10 +16,7 @@
 #
 # Usage: bench/understand/run.sh <build folder> [runs]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
-runs=${2:-7}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/bench/common.sh"
+source "$(dirname "$0")/../common.sh" 7 "$@"
 work=$build/bench/understand/run
 understand=$build/bin/slu_understand
 runner=$build/bin/quiro_slu
