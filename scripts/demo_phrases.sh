@@ -27,7 +27,10 @@ for table in "$demo"/*_dico_action.txt; do
     id=${model#"${prefix}_section"}
     ids+=("${id%_strings.fst}")
   done
-  for id in $(printf '%s\n' ${ids[@]+"${ids[@]}"} | sort -n); do
+  [ "${#ids[@]}" -gt 0 ] || continue
+  # Section ids are text of the grammar: read them one per line, not by words.
+  mapfile -t ids < <(printf '%s\n' "${ids[@]}" | sort -n)
+  for id in "${ids[@]}"; do
     echo "== $(basename "$prefix"), section $id"
     (cd "$work" && "$program" -action "${prefix}_dico_action.txt" \
       -fst "${prefix}_section${id}_strings.fst" -dico "${prefix}_dico_word.txt" -section "$id")
