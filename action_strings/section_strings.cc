@@ -28,14 +28,6 @@ constexpr char kCompileCommand[] =
 // goes to the shell as one argument), terminating zero included.
 constexpr size_t kMaxShellCommand = 32 * 4096;
 
-// Flushes standard output; a line that could not be written (a full disk, a
-// closed pipe) ends the run rather than a status 0 after a lost output.
-bool flush_stdout(slu::Failure *failure) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    return slu::failed(failure, "can't write in:", "stdout");
-  return true;
-}
-
 // Runs one command line through the shell and waits for it. Its result is
 // not used: a failing tool leaves an empty or missing file behind, which the
 // caller sees when it reads the file.

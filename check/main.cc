@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
   if (!slu::check_grammar(command.settings, &report, &failure)) slu::report_failure(failure);
   const std::string out = command.json ? slu::json_report(report, command.phrases, command.strict)
                                        : slu::text_report(report, command.phrases);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-    slu::report_failure({"can't write in:", "stdout"});
+  std::fwrite(out.data(), 1, out.size(), stdout);  // a short write sets the error flag
+  if (!slu::flush_stdout(&failure)) slu::report_failure(failure);
   return slu::check_status(report, command.strict);
 }

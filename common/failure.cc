@@ -12,4 +12,9 @@ void report_failure(const Failure &failure) {
   fatal_exit();
 }
 
+bool flush_stdout(Failure *failure) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failed(failure, "can't write in:", "stdout");
+  return true;
+}
+
 }  // namespace slu

@@ -34,6 +34,10 @@ inline bool failed_with_line(Failure *failure, std::string line) {
   return false;
 }
 
+// Flushes standard output; false with "can't write in: stdout" when what
+// was written to it can't all reach it (a full disk, a closed pipe).
+bool flush_stdout(Failure *failure);
+
 // Writes the failure's line on standard error and ends the process with the
 // fatal exit status: ERREUR for the framed form.
 [[noreturn]] void report_failure(const Failure &failure);

@@ -37,4 +37,13 @@ std::vector<std::string> split_words(std::string_view text, std::string_view sep
   return words;
 }
 
+std::string join_words(const std::vector<std::string> &words, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += separator;
+    out += words[i];
+  }
+  return out;
+}
+
 }  // namespace slu

@@ -35,6 +35,10 @@ inline constexpr std::string_view kBlankSeparators = " \t\n\r";
 // end give no word.
 std::vector<std::string> split_words(std::string_view text, std::string_view separators);
 
+// The words joined with separator between each two (an empty word keeps
+// its separators).
+std::string join_words(const std::vector<std::string> &words, std::string_view separator);
+
 // Calls emit(word) for each word of text, in order, as split_words cuts them,
 // without building a list.
 template <class Emit>

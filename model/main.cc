@@ -21,7 +21,6 @@ int main(int argc, char **argv) {
   if (!slu::make_models(prefix, &written, &failure)) slu::report_failure(failure);
   std::printf("wrote %s %s and %zu section string model(s)\n", written.model.c_str(),
               written.clean.c_str(), written.strings.size());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    slu::report_failure({"can't write in:", "stdout"});
+  if (!slu::flush_stdout(&failure)) slu::report_failure(failure);
   return 0;
 }

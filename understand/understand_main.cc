@@ -88,7 +88,7 @@ int slu_understand_main(int argc, char **argv) {
   if (progress) progress->finish();
   if (!settings.expect) return 0;
   std::printf("%ld passed, %ld failed\n", tally.passed, tally.failed);
-  if (std::fflush(stdout) != 0) report_failure(Failure{"can't write in:", "stdout"});
+  if (!flush_stdout(&failure)) report_failure(failure);
   return tally.failed > 0 ? 1 : 0;
 }
 
