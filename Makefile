@@ -24,7 +24,11 @@ deps:
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
+# CMAKE_ARGS given to a build folder that exists already are applied too.
 build: deps $(BUILD)/CMakeCache.txt
+ifneq ($(strip $(CMAKE_ARGS)),)
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS) > /dev/null
+endif
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 test: build

@@ -20,8 +20,7 @@ rm -rf "$work" && mkdir -p "$work"
 
 prefix=$work/capacity
 bash "$root/bench/runner/gen_grammar.sh" > "$work/capacity.xml"
-"$build/bin/slu_compile" -prefix "$prefix" < "$work/capacity.xml"
-"$builder" -prefix "$prefix" > /dev/null
+build_model "$work/capacity.xml" "$prefix"
 
 # Alternating rounds, so that a drift of the machine's speed touches both.
 rounds=5
