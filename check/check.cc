@@ -238,16 +238,7 @@ bool compile_grammar_file(const std::string &path, const std::string &prefix,
   UniqueFile in = open_file(path.c_str(), "r");
   std::error_code error;
   if (!in || fs::is_directory(path, error)) return failed(failure, "can't open:", path);
-  compile_state st;
-  if (!start_grammar(st, prefix, failure)) return false;
-  char line[MAX_LINE];
-  while (read_line(in.get(), line)) {
-    if (!handle_line(st, line, failure)) return false;
-  }
-  if (std::ferror(in.get())) return failed(failure, "can't read:", path);
-  if (!finish_grammar(st, failure)) return false;
-  *sources = std::move(st.sources);
-  return true;
+  return compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
 }
 
 GrammarActions::GrammarActions(const std::map<int, std::string> &texts,
