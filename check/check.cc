@@ -216,16 +216,17 @@ bool draw_grammar(const std::string &folder, const std::string &name, const std:
       return failed(failure, "can't write in:", dot_file);
     return run_dot(dot_file, svg, failure);
   };
-  if (!draw(grammar.entry, name + ": entry", prefix + kSectionInfix + "0.svg")) return false;
+  constexpr char kDrawing[] = ".svg";
+  if (!draw(grammar.entry, name + ": entry", section_file_name(prefix, "0", kDrawing)))
+    return false;
   for (const CompiledGrammar::Section &section : grammar.sections) {
     const std::string id = section.id_text;
     if (section.transducer.Start() != fst::kNoStateId &&
         !draw(section.transducer, name + ": section " + id,
-              prefix + kSectionInfix + id + ".svg"))
+              section_file_name(prefix, id, kDrawing)))
       return false;
-    const std::string number = std::to_string(section.number);
     if (!draw(section.exit, name + ": exit of section " + id,
-              prefix + kSectionInfix + number + kExitSuffix + ".svg"))
+              exit_file_name(prefix, section.number, kDrawing)))
       return false;
   }
   return true;

@@ -88,7 +88,6 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
   }
   std::sort(id_texts.begin(), id_texts.end());
 
-  const std::string section_head = prefix + kSectionInfix;
   for (int number : numbers) {
     const std::string exit_id = std::to_string(number) + kExitSuffix;
     std::vector<std::string> candidates;
@@ -97,20 +96,19 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
         candidates.push_back(id);
     }
     if (candidates.empty()) {
-      return failed(failure, "can't open:", section_head + std::to_string(number) + kTextSuffix);
+      return failed(failure, "can't open:", section_file_name(prefix, std::to_string(number)));
     }
     if (candidates.size() > 1) {
       std::string names;
       for (const std::string &id : candidates) {
         if (!names.empty()) names += ' ';
-        names += section_head + id + kTextSuffix;
+        names += section_file_name(prefix, id);
       }
       return failed(failure,
                     "several section files for section " + std::to_string(number) + ":", names);
     }
-    sections->push_back({number, candidates.front(),
-                         section_head + candidates.front() + kTextSuffix,
-                         section_head + exit_id + kTextSuffix});
+    sections->push_back({number, candidates.front(), section_file_name(prefix, candidates.front()),
+                         exit_file_name(prefix, number)});
   }
   return true;
 }
