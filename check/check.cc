@@ -58,27 +58,7 @@ class PrivateFolder {
 
 // "[a b c]": a sequence of action texts.
 std::string bracketed(const std::vector<std::string> &texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += texts[i];
-  }
-  return out + "]";
-}
-
-std::string joined(const std::vector<std::string> &words) {
-  std::string out;
-  for (const std::string &word : words) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
-std::string number_text(float cost) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(cost));
-  return text;
+  return "[" + join_words(texts, " ") + "]";
 }
 
 // The label of an action that the compiler's record does not name: the
@@ -167,7 +147,7 @@ struct Checker {
       std::vector<std::string> words;
       for (int label : example_phrase(sorted, codes, code)) words.push_back(grammar.words->Find(label));
       const ActionInfo info = actions.info(code);
-      section->phrases.push_back({info.line, info.text, joined(words)});
+      section->phrases.push_back({info.line, info.text, join_words(words, " ")});
       if (!words.empty()) {
         understood_back(code, section->phrases.back().phrase, &ambiguous, section);
         continue;
@@ -348,6 +328,12 @@ bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *
   if (settings.draw_folder.empty()) return true;
   const std::string name = fs::path(settings.grammar).stem().string();
   return draw_grammar(settings.draw_folder, name, folder.path(), grammar, actions, failure);
+}
+
+std::string number_text(float number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(number));
+  return text;
 }
 
 int check_status(const CheckReport &report, bool strict) {
