@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <fst/arcsort.h>
 #include <fst/compose.h>
@@ -92,13 +93,12 @@ struct Checker {
     return out;
   }
 
-  // The example phrase of code, understood back: a finding when the best
-  // analysis lacks code, and one when it has a rival at the same cost (once
-  // per phrase of the section).
-  void understood_back(int code, const std::string &phrase, std::set<std::string> *ambiguous,
-                       SectionReport *section) const {
+  // The example phrase of code (its words, and joined for the messages),
+  // understood back: a finding when the best analysis lacks code, and one
+  // when it has a rival at the same cost (once per phrase of the section).
+  void understood_back(int code, std::vector<std::string> words, const std::string &phrase,
+                       std::set<std::string> *ambiguous, SectionReport *section) const {
     const ActionInfo info = actions.info(code);
-    std::vector<std::string> words = split_words(phrase, " ");
     const fst::SymbolTable &table = *grammar.words;
     const quiro::CleanInput input = quiro::clean_input(
         std::move(words), [&table](const std::string &word) { return static_cast<int>(table.Find(word)); });
@@ -149,7 +149,7 @@ struct Checker {
       const ActionInfo info = actions.info(code);
       section->phrases.push_back({info.line, info.text, join_words(words, " ")});
       if (!words.empty()) {
-        understood_back(code, section->phrases.back().phrase, &ambiguous, section);
+        understood_back(code, std::move(words), section->phrases.back().phrase, &ambiguous, section);
         continue;
       }
       Finding finding = action_finding(info.line, Severity::kError, FindingKind::kUnreachable, info.text);
