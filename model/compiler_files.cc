@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -88,16 +89,20 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
   }
   std::sort(id_texts.begin(), id_texts.end());
 
+  // The id texts by the number they read as, each list sorted; a section's
+  // exit file "<number>_exit" is none of them.
+  std::map<int, std::vector<std::string>> ids_of_number;
+  for (const std::string &id : id_texts) {
+    const std::optional<int> number = parse_int(id, IntFormat{true, false, false});
+    if (number && id != std::to_string(*number) + kExitSuffix) ids_of_number[*number].push_back(id);
+  }
+
   for (int number : numbers) {
-    const std::string exit_id = std::to_string(number) + kExitSuffix;
-    std::vector<std::string> candidates;
-    for (const std::string &id : id_texts) {
-      if (id != exit_id && parse_int(id, IntFormat{true, false, false}) == number)
-        candidates.push_back(id);
-    }
-    if (candidates.empty()) {
+    const auto found = ids_of_number.find(number);
+    if (found == ids_of_number.end()) {
       return failed(failure, "can't open:", section_file_name(prefix, std::to_string(number)));
     }
+    const std::vector<std::string> &candidates = found->second;
     if (candidates.size() > 1) {
       std::string names;
       for (const std::string &id : candidates) {
