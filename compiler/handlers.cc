@@ -304,10 +304,8 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   int e = 0;
   if (!closing_action("#ENDSEQUENCE(" + std::to_string(st.sequence_number) + ")", &e))
     return false;
-  // The sequence closed is the last one met (none for keywords that came
-  // before the section's first sequence).
-  if (!st.sources.sequences.empty() && st.sequence_number > 0)
-    st.sources.sequences.back().end_sequence_action = e;
+  // The sequence closed is the last one met.
+  if (!st.sources.sequences.empty()) st.sources.sequences.back().end_sequence_action = e;
 
   std::FILE *out = st.section_file.get();
   auto join_end_states = [&]() {

@@ -198,6 +198,8 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure);
 
 // Where a sequence is closed: the three closings differ in a few points.
 enum class Closing { kAtNewSequence, kAtNewSection, kAtEndOfInput };
+// Closes the section's open sequence; called only once the section has one
+// (st.sequence_number > 0).
 bool close_sequence(compile_state &st, Closing where, slu::Failure *failure);
 
 // ---- Final files ----------------------------------------------------------
