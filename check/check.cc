@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <fst/arcsort.h>
 #include <fst/compose.h>
@@ -58,27 +59,7 @@ class PrivateFolder {
 
 // "[a b c]": a sequence of action texts.
 std::string bracketed(const std::vector<std::string> &texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += texts[i];
-  }
-  return out + "]";
-}
-
-std::string joined(const std::vector<std::string> &words) {
-  std::string out;
-  for (const std::string &word : words) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
-std::string number_text(float cost) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(cost));
-  return text;
+  return "[" + join_words(texts, " ") + "]";
 }
 
 // The label of an action that the compiler's record does not name: the
@@ -112,13 +93,12 @@ struct Checker {
     return out;
   }
 
-  // The example phrase of code, understood back: a finding when the best
-  // analysis lacks code, and one when it has a rival at the same cost (once
-  // per phrase of the section).
-  void understood_back(int code, const std::string &phrase, std::set<std::string> *ambiguous,
-                       SectionReport *section) const {
+  // The example phrase of code (its words, and joined for the messages),
+  // understood back: a finding when the best analysis lacks code, and one
+  // when it has a rival at the same cost (once per phrase of the section).
+  void understood_back(int code, std::vector<std::string> words, const std::string &phrase,
+                       std::set<std::string> *ambiguous, SectionReport *section) const {
     const ActionInfo info = actions.info(code);
-    std::vector<std::string> words = split_words(phrase, " ");
     const fst::SymbolTable &table = *grammar.words;
     const quiro::CleanInput input = quiro::clean_input(
         std::move(words), [&table](const std::string &word) { return static_cast<int>(table.Find(word)); });
@@ -167,9 +147,9 @@ struct Checker {
       std::vector<std::string> words;
       for (int label : example_phrase(sorted, codes, code)) words.push_back(grammar.words->Find(label));
       const ActionInfo info = actions.info(code);
-      section->phrases.push_back({info.line, info.text, joined(words)});
+      section->phrases.push_back({info.line, info.text, join_words(words, " ")});
       if (!words.empty()) {
-        understood_back(code, section->phrases.back().phrase, &ambiguous, section);
+        understood_back(code, std::move(words), section->phrases.back().phrase, &ambiguous, section);
         continue;
       }
       Finding finding = action_finding(info.line, Severity::kError, FindingKind::kUnreachable, info.text);
@@ -216,16 +196,17 @@ bool draw_grammar(const std::string &folder, const std::string &name, const std:
       return failed(failure, "can't write in:", dot_file);
     return run_dot(dot_file, svg, failure);
   };
-  if (!draw(grammar.entry, name + ": entry", prefix + kSectionInfix + "0.svg")) return false;
+  constexpr char kDrawing[] = ".svg";
+  if (!draw(grammar.entry, name + ": entry", section_file_name(prefix, "0", kDrawing)))
+    return false;
   for (const CompiledGrammar::Section &section : grammar.sections) {
     const std::string id = section.id_text;
     if (section.transducer.Start() != fst::kNoStateId &&
         !draw(section.transducer, name + ": section " + id,
-              prefix + kSectionInfix + id + ".svg"))
+              section_file_name(prefix, id, kDrawing)))
       return false;
-    const std::string number = std::to_string(section.number);
     if (!draw(section.exit, name + ": exit of section " + id,
-              prefix + kSectionInfix + number + kExitSuffix + ".svg"))
+              exit_file_name(prefix, section.number, kDrawing)))
       return false;
   }
   return true;
@@ -238,16 +219,7 @@ bool compile_grammar_file(const std::string &path, const std::string &prefix,
   UniqueFile in = open_file(path.c_str(), "r");
   std::error_code error;
   if (!in || fs::is_directory(path, error)) return failed(failure, "can't open:", path);
-  compile_state st;
-  if (!start_grammar(st, prefix, failure)) return false;
-  char line[MAX_LINE];
-  while (read_line(in.get(), line)) {
-    if (!handle_line(st, line, failure)) return false;
-  }
-  if (std::ferror(in.get())) return failed(failure, "can't read:", path);
-  if (!finish_grammar(st, failure)) return false;
-  *sources = std::move(st.sources);
-  return true;
+  return compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
 }
 
 GrammarActions::GrammarActions(const std::map<int, std::string> &texts,
@@ -356,6 +328,12 @@ bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *
   if (settings.draw_folder.empty()) return true;
   const std::string name = fs::path(settings.grammar).stem().string();
   return draw_grammar(settings.draw_folder, name, folder.path(), grammar, actions, failure);
+}
+
+std::string number_text(float number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(number));
+  return text;
 }
 
 int check_status(const CheckReport &report, bool strict) {

@@ -74,6 +74,11 @@ std::vector<int> example_phrase(const fst::StdVectorFst &strings, const std::vec
 // line) with the keywords of every section.
 std::vector<Finding> overlap_findings(const GrammarSources &sources, const SectionSource &section);
 
+// ---- Texts -----------------------------------------------------------------------
+
+// A cost or weight as "%g" writes it: "0.5", "3", "1e+10".
+std::string number_text(float number);
+
 // ---- Drawings ----------------------------------------------------------------------
 
 // The transducer in Graphviz's DOT language, left to right: states as

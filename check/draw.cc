@@ -28,12 +28,6 @@ std::string dot_string(const std::string &text) {
   return out + "\"";
 }
 
-std::string weight_text(float weight) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(weight));
-  return text;
-}
-
 }  // namespace
 
 std::string dot_text(const fst::StdVectorFst &transducer, const std::string &title,
@@ -51,7 +45,7 @@ std::string dot_text(const fst::StdVectorFst &transducer, const std::string &tit
     std::string label = std::to_string(state);
     if (final_weight != fst::StdArc::Weight::Zero()) {
       attributes += "shape = doublecircle, ";
-      if (final_weight != one) label += "/" + weight_text(final_weight.Value());
+      if (final_weight != one) label += "/" + number_text(final_weight.Value());
     }
     if (state == transducer.Start()) attributes += "style = bold, ";
     out += "  " + std::to_string(state) + " [" + attributes + "label = " + dot_string(label) + "];\n";
@@ -63,7 +57,7 @@ std::string dot_text(const fst::StdVectorFst &transducer, const std::string &tit
                                                       : words.Find(arc.ilabel);
       if (label.empty()) label = std::to_string(arc.ilabel);
       if (arc.olabel != kEpsilonLabel) label += ":" + actions.info(static_cast<int>(arc.olabel)).label;
-      if (arc.weight != one) label += "/" + weight_text(arc.weight.Value());
+      if (arc.weight != one) label += "/" + number_text(arc.weight.Value());
       out += "  " + std::to_string(state) + " -> " + std::to_string(arc.nextstate) +
              " [label = " + dot_string(label) + "];\n";
     }

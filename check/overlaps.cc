@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "check_parts.h"
+#include "text_scan.h"
 
 namespace slu {
 
@@ -11,14 +12,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-std::string quoted(const Words &words) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += words[i];
-  }
-  return out + "\"";
-}
+std::string quoted(const Words &words) { return "\"" + join_words(words, " ") + "\""; }
 
 // Whether part stands, word for word, somewhere inside whole.
 bool contiguous_part(const Words &part, const Words &whole) {

@@ -22,15 +22,18 @@ inline constexpr char kExitSuffix[] = "_exit";
 inline constexpr char kTextSuffix[] = ".txt";
 
 // "<prefix>_section<id text>.txt": a section's transducer, named with the id
-// text as the grammar writes it.
-inline std::string section_file_name(const std::string &prefix, const std::string &id_text) {
-  return prefix + kSectionInfix + id_text + kTextSuffix;
+// text as the grammar writes it ("0" for the entry transducer). Another
+// extension names another form of it (a drawing's ".svg").
+inline std::string section_file_name(const std::string &prefix, const std::string &id_text,
+                                     const char *extension = kTextSuffix) {
+  return prefix + kSectionInfix + id_text + extension;
 }
 
 // "<prefix>_section<number>_exit.txt": a section's exit transducer, named
-// with the number read from its id.
-inline std::string exit_file_name(const std::string &prefix, int number) {
-  return prefix + kSectionInfix + std::to_string(number) + kExitSuffix + kTextSuffix;
+// with the number read from its id; extension as above.
+inline std::string exit_file_name(const std::string &prefix, int number,
+                                  const char *extension = kTextSuffix) {
+  return prefix + kSectionInfix + std::to_string(number) + kExitSuffix + extension;
 }
 
 // ---- Written by the model builder ---------------------------------------------

@@ -1,5 +1,6 @@
 // Command line and the run from the first input line to the last file.
 #include <cstring>
+#include <utility>
 
 #include "grammar_files.h"
 #include "slu_compile.h"
@@ -67,22 +68,27 @@ namespace {
 
 // One compile over the lines that next_line(buffer) delivers until it
 // returns false; input_ended(failure) then tells the end of the input from
-// a read error.
+// a read error. On success *sources (when given) receives the record of
+// where each element stands.
 template <typename NextLine, typename InputEnded>
 bool compile_lines(const std::string &prefix, NextLine next_line,
-                   InputEnded input_ended, slu::Failure *failure) {
+                   InputEnded input_ended, slu::Failure *failure,
+                   GrammarSources *sources) {
   compile_state st;
   if (!start_grammar(st, prefix, failure)) return false;
   char line[MAX_LINE];
   while (next_line(line))
     if (!handle_line(st, line, failure)) return false;
-  return input_ended(failure) && finish_grammar(st, failure);
+  if (!input_ended(failure) || !finish_grammar(st, failure)) return false;
+  if (sources != nullptr) *sources = std::move(st.sources);
+  return true;
 }
 
 }  // namespace
 
 bool compile_grammar(std::FILE *in, const std::string &prefix,
-                     slu::Failure *failure, const char *input_name) {
+                     slu::Failure *failure, const char *input_name,
+                     GrammarSources *sources) {
   return compile_lines(
       prefix, [in](char *line) { return read_line(in, line); },
       [in, input_name](slu::Failure *read_failure) {
@@ -90,13 +96,13 @@ bool compile_grammar(std::FILE *in, const std::string &prefix,
         // grammar.
         return !std::ferror(in) || slu::failed(read_failure, "can't read:", input_name);
       },
-      failure);
+      failure, sources);
 }
 
 bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
-                          slu::Failure *failure) {
+                          slu::Failure *failure, GrammarSources *sources) {
   std::size_t pos = 0;
   return compile_lines(
       prefix, [&](char *line) { return read_text_line(grammar, &pos, line); },
-      [](slu::Failure *) { return true; }, failure);
+      [](slu::Failure *) { return true; }, failure, sources);
 }

@@ -3,6 +3,7 @@
 // words and actions it meets, in the order the symbol tables rely on.
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "grammar_files.h"
 #include "slu_compile.h"
@@ -52,28 +53,21 @@ std::string section_action(const std::string &id, const std::string &action,
   return text;
 }
 
-// Enters the section action built from `number`, `action` and `words`, then
-// writes the path over the words whose last arc outputs it: the arc of word
-// p goes from source(p) to first_target + p, and each word is entered right
-// after its arc. *count is the number of words, *action_index the action's
-// index.
+// Enters the section action text `action`, then writes the path over the
+// words whose last arc outputs it: the arc of word p goes from source(p) to
+// first_target + p, and each word is entered right after its arc.
+// *action_index is the action's index.
 template <typename Source>
-bool write_section_path(compile_state &st, std::FILE *out,
-                        const std::string &number, const std::string &action,
-                        const std::string &words, int first_target,
-                        Source source, int *count, int *action_index,
-                        slu::Failure *failure) {
+bool write_section_path(compile_state &st, std::FILE *out, const std::string &action,
+                        const std::vector<std::string> &words, int first_target,
+                        Source source, int *action_index, slu::Failure *failure) {
   int &index = *action_index;
-  if (!from_action_to_index(st, section_action(number, action, words), &index,
-                            failure))
-    return false;
-  const std::vector<std::string> list = slu::split_words(words, kWordSeparators);
-  const int n = static_cast<int>(list.size());
-  *count = n;
+  if (!from_action_to_index(st, action, &index, failure)) return false;
+  const int n = static_cast<int>(words.size());
   for (int p = 0; p < n; ++p) {
     std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", source(p), first_target + p,
-                 list[p].c_str(), p == n - 1 ? index : 0);
-    if (!from_word_to_index(st, list[p], nullptr, failure)) return false;
+                 words[p].c_str(), p == n - 1 ? index : 0);
+    if (!from_word_to_index(st, words[p], nullptr, failure)) return false;
   }
   return true;
 }
@@ -133,14 +127,17 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
       st.section_ids.count(section_id) != 0)
     return slu::failed(failure, "bad value:", id);
   st.section_id = section_id;
-  // The start and end words, before anything of the section is written. A
-  // value that can't be read fails where it is read, below.
-  for (const char *name : {"start", "end"}) {
+  // The start and end words, split once and checked before anything of the
+  // section is written; the paths below are made of them. A value that
+  // can't be read fails where it is read, below.
+  std::vector<std::string> start_words, end_words;
+  for (const auto &[name, words] :
+       {std::pair{"start", &start_words}, std::pair{"end", &end_words}}) {
     std::string value;
     slu::Failure unread;
-    if (get_field(line, name, &value, &unread) &&
-        !check_words(slu::split_words(value, kWordSeparators), failure))
-      return false;
+    if (!get_field(line, name, &value, &unread)) continue;
+    *words = slu::split_words(value, kWordSeparators);
+    if (!check_words(*words, failure)) return false;
   }
   st.section_ids.insert(section_id);
 
@@ -157,16 +154,16 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   source.number = section_id;
   source.id = id;
   source.action_start = action_start;
-  source.start = slu::split_words(start, kWordSeparators);
+  source.start = std::move(start_words);
 
   const int last = st.section0_last_state;
-  int start_count = 0;
   if (!write_section_path(st, st.section0_file.get(),
-                          std::to_string(section_id), action_start, start,
-                          last + 1, [last](int p) { return p == 0 ? 0 : last + p; },
-                          &start_count, &source.entry_action, failure))
+                          section_action(std::to_string(section_id), action_start, start),
+                          source.start, last + 1,
+                          [last](int p) { return p == 0 ? 0 : last + p; },
+                          &source.entry_action, failure))
     return false;
-  st.section0_last_state += start_count;
+  st.section0_last_state += static_cast<int>(source.start.size());
   std::fprintf(st.section0_file.get(), "%d\n", st.section0_last_state);
 
   OutFile exit_file;
@@ -179,13 +176,12 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
     return false;
 
   source.action_end = action_end;
-  source.end = slu::split_words(end, kWordSeparators);
-  int end_count = 0;
-  if (!write_section_path(st, exit_file.get(), "0", action_end, end, 1,
-                          [](int p) { return p; }, &end_count,
+  source.end = std::move(end_words);
+  if (!write_section_path(st, exit_file.get(), section_action("0", action_end, end),
+                          source.end, 1, [](int p) { return p; },
                           &source.exit_action, failure))
     return false;
-  std::fprintf(exit_file.get(), "%d\n", end_count);
+  std::fprintf(exit_file.get(), "%d\n", static_cast<int>(source.end.size()));
   st.sources.sections.push_back(std::move(source));
   return exit_file.close(failure);
 }
@@ -308,10 +304,8 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   int e = 0;
   if (!closing_action("#ENDSEQUENCE(" + std::to_string(st.sequence_number) + ")", &e))
     return false;
-  // The sequence closed is the last one met (none for keywords that came
-  // before the section's first sequence).
-  if (!st.sources.sequences.empty() && st.sequence_number > 0)
-    st.sources.sequences.back().end_sequence_action = e;
+  // The sequence closed is the last one met.
+  if (!st.sources.sequences.empty()) st.sources.sequences.back().end_sequence_action = e;
 
   std::FILE *out = st.section_file.get();
   auto join_end_states = [&]() {

@@ -198,6 +198,8 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure);
 
 // Where a sequence is closed: the three closings differ in a few points.
 enum class Closing { kAtNewSequence, kAtNewSection, kAtEndOfInput };
+// Closes the section's open sequence; called only once the section has one
+// (st.sequence_number > 0).
 bool close_sequence(compile_state &st, Closing where, slu::Failure *failure);
 
 // ---- Final files ----------------------------------------------------------
@@ -233,14 +235,16 @@ bool handle_line(compile_state &st, const char *line, slu::Failure *failure);
 bool finish_grammar(compile_state &st, slu::Failure *failure);
 
 // Compiles the grammar read from `in` (named `input_name` in the "can't
-// read:" failure) into the files named from `prefix`. At the first error it
+// read:" failure) into the files named from `prefix`. On success *sources,
+// when given, tells where each element stands. At the first error it
 // returns false with the failure; the files written until then stay, closed,
 // with what was written into them, and the caller may remove them.
 bool compile_grammar(std::FILE *in, const std::string &prefix,
-                     slu::Failure *failure, const char *input_name = "stdin");
+                     slu::Failure *failure, const char *input_name = "stdin",
+                     GrammarSources *sources = nullptr);
 
 // The same for a grammar held in memory.
 bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
-                          slu::Failure *failure);
+                          slu::Failure *failure, GrammarSources *sources = nullptr);
 
 #endif  // COMPILER_SLU_COMPILE_H

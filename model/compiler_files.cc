@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -88,29 +89,31 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
   }
   std::sort(id_texts.begin(), id_texts.end());
 
-  const std::string section_head = prefix + kSectionInfix;
+  // The id texts by the number they read as, each list sorted; a section's
+  // exit file "<number>_exit" is none of them.
+  std::map<int, std::vector<std::string>> ids_of_number;
+  for (const std::string &id : id_texts) {
+    const std::optional<int> number = parse_int(id, IntFormat{true, false, false});
+    if (number && id != std::to_string(*number) + kExitSuffix) ids_of_number[*number].push_back(id);
+  }
+
   for (int number : numbers) {
-    const std::string exit_id = std::to_string(number) + kExitSuffix;
-    std::vector<std::string> candidates;
-    for (const std::string &id : id_texts) {
-      if (id != exit_id && parse_int(id, IntFormat{true, false, false}) == number)
-        candidates.push_back(id);
+    const auto found = ids_of_number.find(number);
+    if (found == ids_of_number.end()) {
+      return failed(failure, "can't open:", section_file_name(prefix, std::to_string(number)));
     }
-    if (candidates.empty()) {
-      return failed(failure, "can't open:", section_head + std::to_string(number) + kTextSuffix);
-    }
+    const std::vector<std::string> &candidates = found->second;
     if (candidates.size() > 1) {
       std::string names;
       for (const std::string &id : candidates) {
         if (!names.empty()) names += ' ';
-        names += section_head + id + kTextSuffix;
+        names += section_file_name(prefix, id);
       }
       return failed(failure,
                     "several section files for section " + std::to_string(number) + ":", names);
     }
-    sections->push_back({number, candidates.front(),
-                         section_head + candidates.front() + kTextSuffix,
-                         section_head + exit_id + kTextSuffix});
+    sections->push_back({number, candidates.front(), section_file_name(prefix, candidates.front()),
+                         exit_file_name(prefix, number)});
   }
   return true;
 }

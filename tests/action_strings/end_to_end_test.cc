@@ -279,32 +279,30 @@ TEST_F(EndToEnd, HelpPrintsTheUsage) {
 // strings models that slu_make_model builds from the compiler's files.
 TEST(CompiledGrammar, PhrasesOfEverySection) {
   ScratchDir dir;
-  const std::string grammar = dir / "grammar.xml";
-  write_file(grammar,
-             "<grammar>\n"
-             "<section id=\"1\" action_start=\"ouvrir\" start=\"bonjour\" "
-             "action_end=\"fermer\" end=\"au revoir\">\n"
-             "  <sequence ordre=\"strict\" action=\"accueil\">\n"
-             "    <keyword action=\"nom\">je suis</keyword>\n"
-             "    <keyword action=\"#end\">merci</keyword>\n"
-             "  </sequence>\n"
-             "  <sequence ordre=\"variable\">\n"
-             "    <keyword action=\"couleur\">rouge</keyword>\n"
-             "    <keyword action=\"#end\">fini</keyword>\n"
-             "  </sequence>\n"
-             "</section>\n"
-             "<section id=\"2\" action_start=\"s2\" start=\"deux\" "
-             "action_end=\"e2\" end=\"stop\">\n"
-             "  <sequence ordre=\"strict\" repetition=\"oui\">\n"
-             "    <keyword action=\"x\">un deux trois</keyword>\n"
-             "  </sequence>\n"
-             "</section>\n"
-             "</grammar>\n");
+  const std::string grammar =
+      "<grammar>\n"
+      "<section id=\"1\" action_start=\"ouvrir\" start=\"bonjour\" "
+      "action_end=\"fermer\" end=\"au revoir\">\n"
+      "  <sequence ordre=\"strict\" action=\"accueil\">\n"
+      "    <keyword action=\"nom\">je suis</keyword>\n"
+      "    <keyword action=\"#end\">merci</keyword>\n"
+      "  </sequence>\n"
+      "  <sequence ordre=\"variable\">\n"
+      "    <keyword action=\"couleur\">rouge</keyword>\n"
+      "    <keyword action=\"#end\">fini</keyword>\n"
+      "  </sequence>\n"
+      "</section>\n"
+      "<section id=\"2\" action_start=\"s2\" start=\"deux\" "
+      "action_end=\"e2\" end=\"stop\">\n"
+      "  <sequence ordre=\"strict\" repetition=\"oui\">\n"
+      "    <keyword action=\"x\">un deux trois</keyword>\n"
+      "  </sequence>\n"
+      "</section>\n"
+      "</grammar>\n";
   const std::string prefix = dir / "g";
-  ASSERT_EQ(std::system((std::string(SLU_COMPILE) + " -prefix " + prefix +
-                         " < " + grammar)
-                            .c_str()),
-            0);
+  const RunResult compiled =
+      run_program(SLU_COMPILE, {"-prefix", prefix}, dir.path().string(), grammar);
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
 
   const RunResult built = run_program(SLU_MAKE_MODEL, {"-prefix", prefix}, dir.path().string());
   ASSERT_EQ(built.status, 0) << built.err;

@@ -4,13 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "slu_compile.h"
-#include "temp_folder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -36,12 +34,8 @@ class CompileGrammar : public testing::Test {
   // folder, and its content.
   std::map<std::string, std::string> files(const std::string &name) const {
     std::map<std::string, std::string> result;
-    for (const auto &entry : fs::directory_iterator(dir_ / name)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream content;
-      content << in.rdbuf();
-      result[entry.path().filename().string()] = content.str();
-    }
+    for (const auto &entry : fs::directory_iterator(dir_ / name))
+      result[entry.path().filename().string()] = test_support::read_file(entry.path().string());
     return result;
   }
   std::string prefix(const std::string &name) const {
@@ -49,7 +43,7 @@ class CompileGrammar : public testing::Test {
     return (dir_ / name / "g").string();
   }
 
-  TempFolder folder_;
+  test_support::ScratchDir folder_;
   const fs::path dir_ = folder_.path();
   slu::Failure failure_;
 };

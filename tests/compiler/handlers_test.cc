@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "slu_compile.h"
-#include "temp_folder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ class Handlers : public testing::Test {
     for (const char *line : lines) handle_line(st, line, &failure_);
   }
   static bool exists(const std::string &path) { return std::filesystem::exists(path); }
-  TempFolder folder_;
-  const std::string &dir_ = folder_.path();
+  test_support::ScratchDir folder_;
+  const std::string dir_ = folder_.path().string();
   int others_ = 0;
   compile_state st_;
   slu::Failure failure_;
