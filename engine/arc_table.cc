@@ -77,9 +77,10 @@ bool ArcTable::is_identity_filter() const {
   return true;
 }
 
-bool ArcTable::accepts(const std::vector<int> &labels) const {
+bool ArcTable::accepts(const std::vector<int> &labels, AcceptBuffers &buffers) const {
   if (start_ < 0) return false;
-  std::vector<int> current{start_}, next;
+  std::vector<int> &current = buffers.current, &next = buffers.next;
+  current.assign(1, start_);
   for (int label : labels) {
     next.clear();
     for (int s : current) {
