@@ -5,6 +5,7 @@
 // to this program's copy of zeb_liblex, exported as quiro_slu exports it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <map>
@@ -69,6 +70,35 @@ TEST(CleanInput, UnknownRunsBecomeOneJokerAndAFinalJokerIsDropped) {
     EXPECT_EQ(in.labels, c.labels);
     EXPECT_EQ(in.spans, c.spans);
     EXPECT_EQ(in.words, c.words);
+  }
+}
+
+// The arcs of a state by input label, for states of many arcs (indexed by
+// label) up to the largest label an int holds, and of a few.
+TEST(ArcTable, ArcsReadingFindsEveryLabelUpToTheLargest) {
+  StdVectorFst f;
+  for (int s = 0; s < 3; ++s) f.AddState();
+  f.SetStart(0);
+  const std::vector<int> many_small = [] {
+    std::vector<int> labels;
+    for (int l = 1; l <= 40; ++l) labels.push_back(l);
+    return labels;
+  }();
+  std::vector<int> many_with_largest = many_small;
+  many_with_largest.push_back(INT_MAX);
+  const std::vector<int> few = {3, 3, INT_MAX};
+  const std::vector<int> *labels_of[] = {&many_with_largest, &many_small, &few};
+  for (int s = 0; s < 3; ++s) {
+    for (int l : *labels_of[s]) f.AddArc(s, StdArc(l, l, StdArc::Weight::One(), s));
+  }
+  const quiro::ArcTable table(f);
+  for (int s = 0; s < 3; ++s) {
+    for (int label : {0, 1, 3, 40, 41, INT_MAX - 1, INT_MAX}) {
+      const auto [first, last] = table.arcs_reading(s, label);
+      const auto count = std::count(labels_of[s]->begin(), labels_of[s]->end(), label);
+      EXPECT_EQ(last - first, count) << "state " << s << ", label " << label;
+      for (int k = first; k < last; ++k) EXPECT_EQ(table.arc(k).ilabel, label);
+    }
   }
 }
 
