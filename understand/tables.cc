@@ -5,38 +5,32 @@
 #include "action_table.h"
 #include "forward_format.h"
 #include "normalize.h"
-#include "unique_file.h"
 
 namespace slu {
 
 bool read_word_table(const std::string &path, bool normalize, WordTable *table,
                      std::vector<std::string> *warnings, Failure *failure) {
   table->clear();
-  const UniqueFile file = open_file(path.c_str(), "r");
-  if (!file) return failed(failure, "can't open:", path);
   // With normalize: the key of the file that each normalised key came from.
   std::unordered_map<std::string, std::string> origin;
   std::unordered_set<std::string> reported;
-  const zeb::ForwardRead read =
-      zeb::read_forward_lexicon(file.get(), [&](const char *key, int code) {
-        if (!normalize) {
-          table->emplace(key, code);
-          return;
-        }
-        std::string normal = normalized_key(key);
-        if (normal.empty()) return;
-        const auto [first, added] = origin.emplace(normal, key);
-        if (added) {
-          table->emplace(std::move(normal), code);
-        } else if (first->second != key && reported.insert(key).second) {
-          warnings->push_back("the words \"" + first->second + "\" and \"" + key +
-                              "\" of " + path + " both normalise to \"" + normal +
-                              "\": the first is kept");
-        }
-      });
-  if (read == zeb::ForwardRead::kBadFormat) return failed(failure, "bad format in:", path);
-  if (read == zeb::ForwardRead::kReadError) return failed(failure, "can't open:", path);
-  return true;
+  const auto record = [&](const char *key, int code) {
+    if (!normalize) {
+      table->emplace(key, code);
+      return;
+    }
+    std::string normal = normalized_key(key);
+    if (normal.empty()) return;
+    const auto [first, added] = origin.emplace(normal, key);
+    if (added) {
+      table->emplace(std::move(normal), code);
+    } else if (first->second != key && reported.insert(key).second) {
+      warnings->push_back("the words \"" + first->second + "\" and \"" + key +
+                          "\" of " + path + " both normalise to \"" + normal +
+                          "\": the first is kept");
+    }
+  };
+  return zeb::read_forward_lexicon_file(path.c_str(), record, failure);
 }
 
 bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *failure) {
