@@ -36,11 +36,16 @@ using test_support::write_file;
 
 std::string model_prefix(const std::string &name) { return std::string(MODELS_DIR) + "/" + name; }
 
-// The four model options of a compiled grammar, as quiro_slu takes them.
-std::vector<std::string> model_args(const std::string &name) {
-  const std::string p = model_prefix(name);
+// The four model options of the grammar compiled under prefix, as quiro_slu
+// takes them.
+std::vector<std::string> prefix_args(const std::string &p) {
   return {"-word", p + "_dico_word.txt", "-action", p + "_dico_action.txt",
           "-fstmodel", p + "_model.fst", "-fstclean", p + "_clean.fst"};
+}
+
+// The same for a grammar of the test models.
+std::vector<std::string> model_args(const std::string &name) {
+  return prefix_args(model_prefix(name));
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b) {
@@ -358,13 +363,16 @@ struct Variant {
 };
 
 // slu_understand gives, for every line, the analyses that quiro_slu prints
-// for that line alone: costs, actions, words, order and budget line.
+// for that line alone: costs, actions, words, order and budget line (the
+// model: a grammar of the test models, or any compiled under a prefix).
 void expect_quiro_analyses(const std::string &model, const std::vector<std::string> &utterances,
                            const Variant &variant) {
   ScratchDir dir;
   std::string input;
   for (const std::string &u : utterances) input += u + "\n";
-  const RunResult all = understand(model, variant.options, input, dir.path());
+  const std::vector<std::string> files =
+      model.find('/') == std::string::npos ? model_args(model) : prefix_args(model);
+  const RunResult all = run_program(SLU_UNDERSTAND, files + variant.options, dir.path(), input);
   ASSERT_EQ(all.status, 0) << all.err;
   const std::vector<std::string> answers = lines_of(all.out);
   ASSERT_EQ(answers.size(), utterances.size());
@@ -372,7 +380,7 @@ void expect_quiro_analyses(const std::string &model, const std::vector<std::stri
     const json object = json::parse(answers[i]);
     EXPECT_EQ(object.at("line").get<long>(), static_cast<long>(i) + 1);
     EXPECT_EQ(object.at("text").get<std::string>(), utterances[i]);
-    const RunResult quiro = run_program(QUIRO_SLU, model_args(model) + variant.quiro_options,
+    const RunResult quiro = run_program(QUIRO_SLU, files + variant.quiro_options,
                                         dir.path(), utterances[i] + "\n");
     ASSERT_EQ(quiro.status, 0) << quiro.err;
     EXPECT_EQ(as_quiro_output(object), quiro.out)
@@ -424,6 +432,24 @@ TEST(AgainstQuiroSlu, ASearchStoppedByItsBudget) {
   ScratchDir dir;
   const RunResult r = understand("pizzeria", {"--nbest", "1000"}, order, dir.path());
   EXPECT_TRUE(json::parse(r.out).at("budget_reached").get<bool>());
+}
+
+// When several lines of the action table share a code, the text given for
+// the code is the one quiro_slu prints.
+TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
+  ScratchDir dir;
+  const std::string prefix = (dir.path() / "shared").string();
+  for (const char *suffix : {"_dico_word.txt", "_dico_action.txt", "_model.fst", "_clean.fst"})
+    fs::copy_file(model_prefix("pizzeria") + suffix, prefix + suffix);
+  std::string more;
+  for (int code = 2; code < 20; ++code) {
+    for (const char *text : {"zzz", "aaa", "mmm"})
+      more += text + std::to_string(code % 7) + " " + std::to_string(code) + "\n";
+  }
+  write_file(prefix + "_dico_action.txt", read_file(prefix + "_dico_action.txt") + more);
+  const std::vector<std::string> utterances =
+      utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances");
+  expect_quiro_analyses(prefix, utterances, {"shared codes", {"-prevn", "3"}, {"--nbest", "3"}});
 }
 
 // ---- The program: regression mode, errors, streaming ------------------------------
