@@ -171,11 +171,14 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
   EXPECT_EQ(pizza.text, "action(1,1,0,\"pizza\",\"a_margherita\")");
   EXPECT_EQ(pizza.words, (std::vector<std::string>{"a", "margherita"}));
   EXPECT_GT(pizza.code, 1);
-  // A line's words end at a NUL byte, as quiro_slu reads them; a vector of
-  // words is taken as it is.
+  // A line's words end at a NUL byte, as quiro_slu reads them, and so does
+  // each word of a vector.
   EXPECT_EQ(slu->understand_line(std::string("hello\0 a margherita", 20)).words,
             std::vector<std::string>{"hello"});
   EXPECT_EQ(slu->understand({"hello", "a", "margherita"}).analyses.size(), 1u);
+  const slu::Understanding cut = slu->understand({std::string("hello\0zz", 8), "a", "margherita"});
+  EXPECT_EQ(cut.words, (std::vector<std::string>{"hello", "a", "margherita"}));
+  EXPECT_EQ(cut.analyses.size(), 1u);
   // Context words come first.
   slu::Request request;
   request.context = "hello  a";
