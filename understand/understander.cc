@@ -8,11 +8,16 @@
 #include "model_file.h"
 #include "normalize.h"
 #include "slu/understand.h"
+#include "slu_constants.h"
 #include "tables.h"
 #include "text_scan.h"
 #include "understand.h"
 
 namespace slu {
+
+// The public header can't include the project's common headers: its own
+// copy of the limit must stay the programs' limit.
+static_assert(kMaxWords == kMaxUtteranceWords, "the word limit is quiro_slu's");
 
 ModelFiles ModelFiles::from_prefix(const std::string &prefix) {
   return {prefix + kWordTableSuffix, prefix + kActionTableSuffix, prefix + kModelSuffix,
