@@ -4,8 +4,6 @@
 
 namespace slu {
 
-namespace {
-
 std::vector<std::string> best_actions(const Understanding &understanding) {
   std::vector<std::string> texts;
   if (!understanding.analyses.empty()) {
@@ -13,6 +11,8 @@ std::vector<std::string> best_actions(const Understanding &understanding) {
   }
   return texts;
 }
+
+namespace {
 
 std::string joined(const std::vector<std::string> &actions) {
   if (actions.empty()) return "(nothing)";

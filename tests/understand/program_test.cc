@@ -17,12 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "expect.h"
+#include "grammar_files.h"
 #include "json_output.h"
 #include "line_reader.h"
 #include "options.h"
 #include "pipeline.h"
 #include "progress.h"
 #include "test_support.h"
+#include "understand_support.h"
 
 namespace {
 
@@ -31,16 +33,18 @@ using nlohmann::json;
 using test_support::read_file;
 using test_support::run_program;
 using test_support::RunResult;
+using test_support::lines_of;
 using test_support::ScratchDir;
 using test_support::write_file;
-
-std::string model_prefix(const std::string &name) { return std::string(MODELS_DIR) + "/" + name; }
+using understand_test::model_prefix;
+using understand_test::utterances_of;
 
 // The four model options of the grammar compiled under prefix, as quiro_slu
 // takes them.
-std::vector<std::string> prefix_args(const std::string &p) {
-  return {"-word", p + "_dico_word.txt", "-action", p + "_dico_action.txt",
-          "-fstmodel", p + "_model.fst", "-fstclean", p + "_clean.fst"};
+std::vector<std::string> prefix_args(const std::string &prefix) {
+  const slu::ModelFiles files = slu::ModelFiles::from_prefix(prefix);
+  return {"-word", files.word, "-action", files.action, "-fstmodel", files.model,
+          "-fstclean", files.clean};
 }
 
 // The same for a grammar of the test models.
@@ -56,14 +60,6 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 RunResult understand(const std::string &model, const std::vector<std::string> &options,
                      const std::string &input, const std::string &dir) {
   return run_program(SLU_UNDERSTAND, model_args(model) + options, dir, input);
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
 }
 
 // ---- Command line ----------------------------------------------------------------
@@ -388,15 +384,6 @@ void expect_quiro_analyses(const std::string &model, const std::vector<std::stri
   }
 }
 
-std::vector<std::string> utterances_of(const std::string &path) {
-  std::vector<std::string> utterances;
-  for (const std::string &line : lines_of(read_file(path))) {
-    slu::Expectation e;
-    if (slu::parse_expectation(line, &e)) utterances.push_back(e.utterance);
-  }
-  return utterances;
-}
-
 // Each grammar with an utterances file: the engine test fixture and the
 // examples.
 std::vector<std::pair<std::string, std::string>> utterance_files() {
@@ -438,15 +425,17 @@ TEST(AgainstQuiroSlu, ASearchStoppedByItsBudget) {
 // the code is the one quiro_slu prints.
 TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
   ScratchDir dir;
-  const std::string prefix = (dir.path() / "shared").string();
-  for (const char *suffix : {"_dico_word.txt", "_dico_action.txt", "_model.fst", "_clean.fst"})
+  const std::string prefix = dir / "shared";
+  for (const char *suffix :
+       {slu::kWordTableSuffix, slu::kActionTableSuffix, slu::kModelSuffix, slu::kCleanModelSuffix})
     fs::copy_file(model_prefix("pizzeria") + suffix, prefix + suffix);
   std::string more;
   for (int code = 2; code < 20; ++code) {
     for (const char *text : {"zzz", "aaa", "mmm"})
       more += text + std::to_string(code % 7) + " " + std::to_string(code) + "\n";
   }
-  write_file(prefix + "_dico_action.txt", read_file(prefix + "_dico_action.txt") + more);
+  const std::string actions = prefix + slu::kActionTableSuffix;
+  write_file(actions, read_file(actions) + more);
   const std::vector<std::string> utterances =
       utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances");
   expect_quiro_analyses(prefix, utterances, {"shared codes", {"-prevn", "3"}, {"--nbest", "3"}});
