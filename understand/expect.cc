@@ -15,13 +15,7 @@ std::vector<std::string> best_actions(const Understanding &understanding) {
 namespace {
 
 std::string joined(const std::vector<std::string> &actions) {
-  if (actions.empty()) return "(nothing)";
-  std::string text;
-  for (const std::string &action : actions) {
-    if (!text.empty()) text += '\t';
-    text += action;
-  }
-  return text;
+  return actions.empty() ? "(nothing)" : join_words(actions, "\t");
 }
 
 }  // namespace
