@@ -1,8 +1,8 @@
 // The engine in process: input cleaning, init_slu's failures and refusals,
 // the search in models built here, and run_slu on the models of
-// fixture/two_sections.xml and examples/pizzeria.xml (both built by the test
-// engine_fixture_model). Its lexicon calls resolve
-// to this program's copy of zeb_liblex, exported as quiro_slu exports it.
+// fixture/two_sections.xml and examples/pizzeria.xml (built by the test
+// test_models). Its lexicon calls resolve to this program's copy of
+// zeb_liblex, exported as quiro_slu exports it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The embedding library in process: its word table against load_lexicon,
 // its load errors, --normalize, and concurrent calls on one model (the
-// models of fixture grammars and examples, built by understand_models).
+// models of fixture grammars and examples, built by test_models).
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -11,7 +11,7 @@
 
 namespace understand_test {
 
-// The prefix of a grammar of the test models (understand_models).
+// The prefix of a grammar of the test models (test_models).
 inline std::string model_prefix(const std::string &name) {
   return std::string(MODELS_DIR) + "/" + name;
 }
