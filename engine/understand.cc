@@ -189,12 +189,14 @@ class LatticeBuilder {
     return lattice_->best_final >= 0;
   }
 
+  // The working memory kept for the next call.
   std::size_t bytes() const {
     return (states_.capacity() + previous_states_.capacity() + count_.capacity()) * sizeof(int) +
            (costs_.capacity() + previous_costs_.capacity()) * sizeof(float) +
            pending_.capacity() * sizeof(pending_[0]) + index_.bytes() +
            queue_.capacity() * sizeof(queue_[0]);
   }
+
  private:
   void begin_layer() {
     begin_ = lattice_->back.size();
