@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <unordered_set>
 
 #include "action_table.h"
@@ -54,9 +53,9 @@ bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *fai
     type_info probe;
     probe.key_string = const_cast<char *>(entry.text.c_str());
     if (zeb_recherche_avl(tree, &probe) != nullptr) continue;  // the first record of a text wins
-    type_info *record = new_type_info(entry.text.c_str(), entry.code);
-    if (record == nullptr) throw std::bad_alloc();
-    tree = zeb_ajoute_element_avl(tree, record, 1, nullptr);
+    // A record that can't be made is left out, as the registry does.
+    if (type_info *record = new_type_info(entry.text.c_str(), entry.code))
+      tree = zeb_ajoute_element_avl(tree, record, 1, nullptr);
   }
   int size = 0;
   zeb_avl_t *by_code = zeb_avl_tree2table_freq(tree, &size);
