@@ -1,6 +1,7 @@
 // What the compiler, the model builder and the engine must agree on: the
 // reserved symbols of both symbol tables, the mark of words absorbed without
-// meaning, and the costs that the compiler writes and the builder adds on top.
+// meaning, the most words of an utterance, and the costs that the compiler
+// writes and the builder adds on top.
 //
 // The orderings that make the model understand as documented are checked
 // at compile time at the end of this file.
@@ -22,6 +23,12 @@ inline constexpr int kFirstGrammarLabel = 2;
 // without meaning (a joker or a filler word): the engine gives them to no
 // action.
 inline constexpr int kAbsorbedMark = kJokerLabel;
+
+// ---- Input -------------------------------------------------------------------
+
+// The most words that one utterance of quiro_slu (and of slu_understand)
+// holds.
+inline constexpr int kMaxUtteranceWords = 59999;
 
 // ---- Costs written by the compiler -----------------------------------------
 

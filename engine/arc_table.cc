@@ -36,8 +36,10 @@ void ArcTable::index_states() {
   index_of_.assign(num_states(), -1);
   for (int s = 0; s < num_states(); ++s) {
     if (first_[s + 1] - first_[s] < kDenseMinArcs || arcs_[first_[s]].ilabel < 0) continue;
-    const int labels = arcs_[first_[s + 1] - 1].ilabel + 2;
-    if (dense_.size() + labels > max_size) continue;
+    // In std::size_t: the largest label may be as large as an int goes.
+    const std::size_t entries = static_cast<std::size_t>(arcs_[first_[s + 1] - 1].ilabel) + 2;
+    if (dense_.size() + entries > max_size) continue;
+    const int labels = static_cast<int>(entries);
     index_of_[s] = static_cast<int>(dense_.size());
     dense_.resize(dense_.size() + labels);
     int k = first_[s];
@@ -52,7 +54,7 @@ std::pair<int, int> ArcTable::arcs_reading(int s, int label) const {
   if (const int index = index_of_[s]; index >= 0) {
     // The labels of s are below the last entry of its index.
     const int last = first_[s + 1];
-    if (label >= arcs_[last - 1].ilabel + 1) return {last, last};
+    if (label > arcs_[last - 1].ilabel) return {last, last};
     return {dense_[index + label], dense_[index + label + 1]};
   }
   const auto begin = arcs_.begin() + first_[s];
@@ -77,9 +79,10 @@ bool ArcTable::is_identity_filter() const {
   return true;
 }
 
-bool ArcTable::accepts(const std::vector<int> &labels) const {
+bool ArcTable::accepts(const std::vector<int> &labels, AcceptBuffers &buffers) const {
   if (start_ < 0) return false;
-  std::vector<int> current{start_}, next;
+  std::vector<int> &current = buffers.current, &next = buffers.next;
+  current.assign(1, start_);
   for (int label : labels) {
     next.clear();
     for (int s : current) {

@@ -42,8 +42,14 @@ class ArcTable {
   // no cost, and every final weight is 0: a filter that lets some label
   // strings through unchanged and drops the others.
   bool is_identity_filter() const;
+  // The working memory of accepts(), that a caller may keep from one call to
+  // the next.
+  struct AcceptBuffers {
+    std::vector<int> current, next;
+    std::size_t bytes() const { return (current.capacity() + next.capacity()) * sizeof(int); }
+  };
   // Whether the label string goes through from the start to a final state.
-  bool accepts(const std::vector<int> &labels) const;
+  bool accepts(const std::vector<int> &labels, AcceptBuffers &buffers) const;
 
   // Why a shortest-path search can't be trusted on this transducer: a
   // negative weight, or a cycle of total weight 0 that reads no input

@@ -34,28 +34,23 @@ bool plausible_header(std::istream &in, const char *filename, std::int64_t file_
 // Whether every arc of `model` leads to one of its states with labels that
 // are symbol numbers, and every weight is a cost: a damaged file could
 // otherwise send every later operation outside the model. The properties
-// stored in the file are not trusted either: they are reset to unknown, but
-// for the input-label order, which is checked here on the way.
+// stored in the file are not trusted either: they are reset to unknown, so
+// that OpenFst works out any it needs from the arcs themselves.
 bool well_formed(StdVectorFst &model) {
   using StateId = fst::StdArc::StateId;
   const StateId states = model.NumStates();
   if (model.Start() != fst::kNoStateId && (model.Start() < 0 || model.Start() >= states))
     return false;
-  bool ilabel_sorted = true;
   for (StateId s = 0; s < states; ++s) {
     if (!model.Final(s).Member()) return false;
-    fst::StdArc::Label previous = 0;
     for (fst::ArcIterator<StdVectorFst> it(model, s); !it.Done(); it.Next()) {
       const fst::StdArc &arc = it.Value();
       if (arc.ilabel < 0 || arc.olabel < 0 || arc.nextstate < 0 || arc.nextstate >= states ||
           !arc.weight.Member())
         return false;
-      if (arc.ilabel < previous) ilabel_sorted = false;
-      previous = arc.ilabel;
     }
   }
-  model.SetProperties(ilabel_sorted ? fst::kILabelSorted : fst::kNotILabelSorted,
-                      fst::kTrinaryProperties);
+  model.SetProperties(0, fst::kTrinaryProperties);
   return true;
 }
 

@@ -145,17 +145,22 @@ struct Lattice {
   }
 };
 
+// Builds lattices, one per call, in working memory kept from one call to the
+// next.
 class LatticeBuilder {
  public:
-  LatticeBuilder(const ArcTable &model, bool keep_steps, Lattice &lattice)
-      : model_(model), keep_steps_(keep_steps), lattice_(lattice) {}
-
-  // Builds the layers of labels; false when no path of the model reads them.
-  bool build(const std::vector<int> &labels) {
-    if (model_.start() < 0) return false;
-    if (keep_steps_) lattice_.in_first.push_back(0);
+  // Builds into lattice (empty) the layers of labels on model, with what the
+  // search for several analyses needs when keep_steps; false when no path of
+  // the model reads them.
+  bool build(const ArcTable &model, bool keep_steps, const std::vector<int> &labels,
+             Lattice &lattice) {
+    model_ = &model;
+    keep_steps_ = keep_steps;
+    lattice_ = &lattice;
+    if (model_->start() < 0) return false;
+    if (keep_steps_) lattice_->in_first.push_back(0);
     begin_layer();
-    add_node(model_.start(), 0, {-1, -1});
+    add_node(model_->start(), 0, {-1, -1});
     end_layer();
     for (int label : labels) {
       states_.swap(previous_states_);
@@ -163,30 +168,38 @@ class LatticeBuilder {
       const int previous_begin = begin_;
       begin_layer();
       for (int i = 0; i < static_cast<int>(previous_states_.size()); ++i) {
-        const auto [first, last] = model_.arcs_reading(previous_states_[i], label);
+        const auto [first, last] = model_->arcs_reading(previous_states_[i], label);
         for (int k = first; k < last; ++k)
-          relax(previous_begin + i, k, previous_costs_[i] + model_.arc(k).weight);
+          relax(previous_begin + i, k, previous_costs_[i] + model_->arc(k).weight);
       }
       if (states_.empty()) return false;
       end_layer();
     }
-    lattice_.last_layer = begin_;
-    lattice_.last_states = states_;
+    lattice_->last_layer = begin_;
+    lattice_->last_states = states_;
     for (int i = 0; i < static_cast<int>(states_.size()); ++i) {
-      const float final_weight = model_.final_weight(states_[i]);
+      const float final_weight = model_->final_weight(states_[i]);
       if (final_weight == ArcTable::kInfinity) continue;
       const float cost = costs_[i] + final_weight;
-      if (lattice_.best_final < 0 || cost < lattice_.best_cost) {
-        lattice_.best_final = begin_ + i;
-        lattice_.best_cost = cost;
+      if (lattice_->best_final < 0 || cost < lattice_->best_cost) {
+        lattice_->best_final = begin_ + i;
+        lattice_->best_cost = cost;
       }
     }
-    return lattice_.best_final >= 0;
+    return lattice_->best_final >= 0;
+  }
+
+  // The working memory kept for the next call.
+  std::size_t bytes() const {
+    return (states_.capacity() + previous_states_.capacity() + count_.capacity()) * sizeof(int) +
+           (costs_.capacity() + previous_costs_.capacity()) * sizeof(float) +
+           pending_.capacity() * sizeof(pending_[0]) + index_.bytes() +
+           queue_.capacity() * sizeof(queue_[0]);
   }
 
  private:
   void begin_layer() {
-    begin_ = lattice_.back.size();
+    begin_ = lattice_->back.size();
     states_.clear();
     costs_.clear();
     index_.clear();
@@ -214,7 +227,7 @@ class LatticeBuilder {
     if (index_.size() > 0) index_.find_or_add(static_cast<std::uint32_t>(state), i);
     states_.push_back(state);
     costs_.push_back(cost);
-    lattice_.back.push_back(back);
+    lattice_->back.push_back(back);
     return i;
   }
 
@@ -222,14 +235,14 @@ class LatticeBuilder {
   // the node's place in the layer when that is the best way found to it,
   // else -1.
   int relax(int from, int arc, float cost) {
-    const int state = model_.arc(arc).nextstate;
+    const int state = model_->arc(arc).nextstate;
     int i = find(state);
     int improved = -1;
     if (i < 0) {
       i = improved = add_node(state, cost, {from, arc});
     } else if (cost < costs_[i]) {
       costs_[i] = cost;
-      lattice_.back[begin_ + i] = {from, arc};
+      lattice_->back[begin_ + i] = {from, arc};
       improved = i;
     }
     if (keep_steps_) pending_.push_back({i, {from, arc}});
@@ -239,34 +252,34 @@ class LatticeBuilder {
   // Follows the arcs that read no input within the layer, nearest nodes
   // first; then keeps what the search for several analyses needs.
   void end_layer() {
-    if (model_.has_epsilon_arcs()) close_layer();
+    if (model_->has_epsilon_arcs()) close_layer();
     if (!keep_steps_) return;
     const int size = static_cast<int>(states_.size());
-    for (int i = 0; i < size; ++i) lattice_.cost.push_back(costs_[i]);
+    for (int i = 0; i < size; ++i) lattice_->cost.push_back(costs_[i]);
     // The layer's steps by the node they enter, in the order they were made.
     count_.assign(size + 1, 0);
     for (const auto &p : pending_) ++count_[p.first + 1];
     for (int i = 0; i < size; ++i) count_[i + 1] += count_[i];
-    const int base = lattice_.in_steps.size();
-    for (int i = 0; i < size; ++i) lattice_.in_first.push_back(base + count_[i + 1]);
-    for (std::size_t k = 0; k < pending_.size(); ++k) lattice_.in_steps.push_back({});
-    for (const auto &p : pending_) lattice_.in_steps[base + count_[p.first]++] = p.second;
+    const int base = lattice_->in_steps.size();
+    for (int i = 0; i < size; ++i) lattice_->in_first.push_back(base + count_[i + 1]);
+    for (std::size_t k = 0; k < pending_.size(); ++k) lattice_->in_steps.push_back({});
+    for (const auto &p : pending_) lattice_->in_steps[base + count_[p.first]++] = p.second;
   }
 
   void close_layer() {
     queue_.clear();
     for (int i = 0; i < static_cast<int>(states_.size()); ++i) {
-      if (model_.reads_epsilon(states_[i])) push(costs_[i], i);
+      if (model_->reads_epsilon(states_[i])) push(costs_[i], i);
     }
     while (!queue_.empty()) {
       std::pop_heap(queue_.begin(), queue_.end(), std::greater<>());
       const auto [cost, i] = queue_.back();
       queue_.pop_back();
       if (cost > costs_[i]) continue;  // reached more cheaply since
-      const auto [first, last] = model_.arcs_reading(states_[i], kEpsilon);
+      const auto [first, last] = model_->arcs_reading(states_[i], kEpsilon);
       for (int k = first; k < last; ++k) {
-        const int to = relax(begin_ + i, k, cost + model_.arc(k).weight);
-        if (to >= 0 && model_.reads_epsilon(states_[to])) push(costs_[to], to);
+        const int to = relax(begin_ + i, k, cost + model_->arc(k).weight);
+        if (to >= 0 && model_->reads_epsilon(states_[to])) push(costs_[to], to);
       }
     }
   }
@@ -276,9 +289,9 @@ class LatticeBuilder {
     std::push_heap(queue_.begin(), queue_.end(), std::greater<>());
   }
 
-  const ArcTable &model_;
-  const bool keep_steps_;
-  Lattice &lattice_;
+  const ArcTable *model_ = nullptr;
+  bool keep_steps_ = false;
+  Lattice *lattice_ = nullptr;
   // The layer being built: its first node, its nodes' states and costs,
   // and its steps (with the place in the layer of the node each enters).
   int begin_ = 0;
@@ -523,8 +536,14 @@ class DistinctSearch {
 // The memory of one call, kept by each thread for its next call: reused
 // rather than asked of the system again, up to kScratchKeptBytes.
 struct Scratch {
+  ArcTable::AcceptBuffers filter;
+  LatticeBuilder builder;
   Lattice lattice;
   DistinctSearch search;
+
+  std::size_t bytes() const {
+    return filter.bytes() + builder.bytes() + lattice.bytes() + search.bytes();
+  }
 };
 constexpr std::size_t kScratchKeptBytes = std::size_t{64} << 20;
 
@@ -569,11 +588,11 @@ bool SearchModel::prepare(const fst::StdVectorFst &model, const fst::StdVectorFs
 Understanding understand(const SearchModel &model, const CleanInput &input, int nbest) {
   Understanding out;
   out.asked = std::clamp(nbest, 1, kMaxAnalyses);
-  if (input.labels.empty() || !model.passes_cleaning(input.labels)) return out;
+  if (input.labels.empty()) return out;
   Scratch &scratch = thread_scratch();
+  if (!model.passes_cleaning(input.labels, scratch.filter)) return out;
   scratch.lattice.clear();
-  LatticeBuilder builder(model.search_table(), out.asked > 1, scratch.lattice);
-  if (builder.build(input.labels)) {
+  if (scratch.builder.build(model.search_table(), out.asked > 1, input.labels, scratch.lattice)) {
     if (out.asked == 1) {
       out.analyses.push_back(align(model.search_table(), best_path(scratch.lattice),
                                    scratch.lattice.best_cost, input));
@@ -581,7 +600,7 @@ Understanding understand(const SearchModel &model, const CleanInput &input, int 
       scratch.search.run(model.search_table(), scratch.lattice, input, out.asked, out);
     }
   }
-  if (scratch.lattice.bytes() + scratch.search.bytes() > kScratchKeptBytes) scratch = Scratch();
+  if (scratch.bytes() > kScratchKeptBytes) scratch = Scratch();
   return out;
 }
 

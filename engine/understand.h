@@ -120,9 +120,10 @@ class SearchModel {
 
   // The transducer that the cleaned labels are searched in.
   const ArcTable &search_table() const { return search_; }
-  // Whether the cleaning transducer lets the labels through.
-  bool passes_cleaning(const std::vector<int> &labels) const {
-    return !filtered_ || filter_.accepts(labels);
+  // Whether the cleaning transducer lets the labels through (buffers: working
+  // memory that the caller may keep for its next call).
+  bool passes_cleaning(const std::vector<int> &labels, ArcTable::AcceptBuffers &buffers) const {
+    return !filtered_ || filter_.accepts(labels, buffers);
   }
 
  private:

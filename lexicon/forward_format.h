@@ -7,6 +7,9 @@
 
 #include <cstdio>
 
+#include "failure.h"
+#include "unique_file.h"
+
 namespace zeb {
 
 // Lines are read into a buffer of this size: a longer line arrives in
@@ -49,6 +52,24 @@ ForwardRead read_forward_lexicon(std::FILE *file, Record record) {
   }
   // A file that opens but can't be read (a folder) is not an empty lexicon.
   return std::ferror(file) ? ForwardRead::kReadError : ForwardRead::kDone;
+}
+
+// Opens the file at path and reads it as read_forward_lexicon does. Returns
+// false with "can't open:" (the file can't be opened, or read) or "bad
+// format in:" and the path.
+template <class Record>
+bool read_forward_lexicon_file(const char *path, Record record, slu::Failure *failure) {
+  const slu::UniqueFile file = slu::open_file(path, "r");
+  if (!file) return slu::failed(failure, "can't open:", path);
+  switch (read_forward_lexicon(file.get(), record)) {
+    case ForwardRead::kBadFormat:
+      return slu::failed(failure, "bad format in:", path);
+    case ForwardRead::kReadError:
+      return slu::failed(failure, "can't open:", path);
+    case ForwardRead::kDone:
+      break;
+  }
+  return true;
 }
 
 }  // namespace zeb

@@ -89,14 +89,15 @@ enum class Format { kForward, kInverse };
 int load(const char *filename, Format format) {
   int lexid = claim_lexicon_id();
   T_avl_lexicon_max_code[lexid] = 0;
-  slu::UniqueFile file = open_lexicon_file(filename);
   T_avl_lexicon[lexid] = nullptr;
   if (format == Format::kForward) {
-    const zeb::ForwardRead read = zeb::read_forward_lexicon(
-        file.get(), [lexid](const char *key, int code) { store_record(lexid, key, code); });
-    if (read == zeb::ForwardRead::kBadFormat) ERREUR("bad format in:", filename);
-    if (read == zeb::ForwardRead::kReadError) ERREUR("can't open:", filename);
+    slu::Failure failure;
+    if (!zeb::read_forward_lexicon_file(
+            filename, [lexid](const char *key, int code) { store_record(lexid, key, code); },
+            &failure))
+      slu::report_failure(failure);
   } else {
+    const slu::UniqueFile file = open_lexicon_file(filename);
     char buf[zeb::kLexiconLineBuffer];
     while (std::fgets(buf, zeb::kLexiconLineBuffer, file.get()) != nullptr)
       load_inverse_line(lexid, buf, filename);
@@ -104,7 +105,6 @@ int load(const char *filename, Format format) {
     if (std::ferror(file.get())) ERREUR("can't open:", filename);
   }
   rebuild_table(lexid);
-  file.reset();
   Nb_Avl_Lexicon++;
   return lexid;
 }

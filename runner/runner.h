@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "failure.h"
+#include "slu_constants.h"
 
 namespace quiro {
 
 // Capacity of the word list: a run holds at most MAX_FIELD - 1 words.
-constexpr int MAX_FIELD = 60000;
+constexpr int MAX_FIELD = slu::kMaxUtteranceWords + 1;
 // Size of the line buffer: longer lines are read in parts of 79,999 bytes.
 constexpr int MAX_LINE = 80000;
 

@@ -4,8 +4,6 @@
 
 namespace slu {
 
-namespace {
-
 std::vector<std::string> best_actions(const Understanding &understanding) {
   std::vector<std::string> texts;
   if (!understanding.analyses.empty()) {
@@ -14,14 +12,10 @@ std::vector<std::string> best_actions(const Understanding &understanding) {
   return texts;
 }
 
+namespace {
+
 std::string joined(const std::vector<std::string> &actions) {
-  if (actions.empty()) return "(nothing)";
-  std::string text;
-  for (const std::string &action : actions) {
-    if (!text.empty()) text += '\t';
-    text += action;
-  }
-  return text;
+  return actions.empty() ? "(nothing)" : join_words(actions, "\t");
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ struct Expectation {
 // beginning with "#"). Empty action fields (a tab at the end) are ignored.
 bool parse_expectation(std::string_view line, Expectation *expectation);
 
+// The action texts of the best analysis; none when there is no analysis.
+std::vector<std::string> best_actions(const Understanding &understanding);
+
 // Whether the expected actions appear, in that order, among the actions of
 // the best analysis (exact: are exactly its actions). No analysis has no
 // actions; an utterance not understood (its error set) meets nothing.

@@ -107,13 +107,8 @@ void append_normalized_words(std::string_view text, std::vector<std::string> *ou
 
 std::string normalized_key(std::string_view key) {
   std::vector<std::string> words;
-  append_normalized_words(key, &words);
-  std::string joined;
-  for (const std::string &word : words) {
-    if (!joined.empty()) joined += ' ';
-    joined += word;
-  }
-  return joined;
+  append_normalized_words(key, &words);  // never an empty word
+  return join_words(words, " ");
 }
 
 }  // namespace slu

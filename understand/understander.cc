@@ -8,11 +8,16 @@
 #include "model_file.h"
 #include "normalize.h"
 #include "slu/understand.h"
+#include "slu_constants.h"
 #include "tables.h"
 #include "text_scan.h"
 #include "understand.h"
 
 namespace slu {
+
+// The public header can't include the project's common headers: its own
+// copy of the limit must stay the programs' limit.
+static_assert(kMaxWords == kMaxUtteranceWords, "the word limit is quiro_slu's");
 
 ModelFiles ModelFiles::from_prefix(const std::string &prefix) {
   return {prefix + kWordTableSuffix, prefix + kActionTableSuffix, prefix + kModelSuffix,
@@ -26,8 +31,10 @@ struct Understander::Impl {
   bool normalize = false;
   std::vector<std::string> warnings;
 
-  // Appends the words of text as an utterance's words are read.
+  // Appends the words of text as an utterance's words are read: up to a
+  // NUL byte, as quiro_slu reads a line.
   void append_words(std::string_view text, std::vector<std::string> *out) const {
+    text = text.substr(0, text.find('\0'));
     if (normalize) {
       append_normalized_words(text, out);
     } else {
@@ -55,9 +62,7 @@ Understanding Understander::Impl::understand(std::vector<std::string> utterance,
     all = std::move(utterance);
   }
   quiro::CleanInput input = quiro::clean_input(std::move(all), [this](const std::string &w) {
-    // Up to a NUL byte, as word2code reads a word.
-    const std::size_t nul = w.find('\0');
-    const auto it = nul == std::string::npos ? words.find(w) : words.find(w.substr(0, nul));
+    const auto it = words.find(w);
     return it == words.end() ? -1 : it->second;
   });
   const quiro::Understanding found = quiro::understand(search, input, out.asked);
@@ -101,15 +106,23 @@ std::unique_ptr<Understander> Understander::load(const ModelFiles &files,
 
 Understanding Understander::understand(const std::vector<std::string> &words,
                                        const Request &request) const {
-  if (!impl_->normalize) return impl_->understand(words, request);
-  std::vector<std::string> normal;
-  for (const std::string &word : words) append_normalized_words(word, &normal);
-  return impl_->understand(std::move(normal), request);
+  // Each word up to a NUL byte, as quiro_slu reads a word.
+  std::vector<std::string> utterance;
+  utterance.reserve(words.size());
+  for (const std::string &word : words) {
+    const std::string_view w = std::string_view(word).substr(0, word.find('\0'));
+    if (impl_->normalize) {
+      append_normalized_words(w, &utterance);
+    } else {
+      utterance.emplace_back(w);
+    }
+  }
+  return impl_->understand(std::move(utterance), request);
 }
 
 Understanding Understander::understand_line(std::string_view line, const Request &request) const {
   std::vector<std::string> words;
-  impl_->append_words(line.substr(0, line.find('\0')), &words);
+  impl_->append_words(line, &words);
   return impl_->understand(std::move(words), request);
 }
 

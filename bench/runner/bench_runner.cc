@@ -8,7 +8,8 @@
 //            and an unknown word, which many analyses read the same way;
 //   repeat   one keyword of a variable sequence of the capacity grammar,
 //            over and over after its section's start words.
-// The models are built at start-up with slu_compile and slu_make_model.
+// The models are built at start-up with slu_compile and slu_make_model, and
+// read as the engine reads them.
 // What is timed is quiro::understand() on the words' labels (looking the
 // words up is not); each case starts with one call that is not timed. After the runs, a table
 // gives each case's time per word, the ratio of the times at 10,000 and
@@ -22,12 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "slu_engine.h"
+#include "failure.h"
+#include "grammar_files.h"
+#include "model_file.h"
 #include "understand.h"
 #include "zeb_liblex.h"
 
@@ -66,7 +70,7 @@ namespace {
 const std::string kDir = WORK_DIR;
 
 struct Engine {
-  slu_t *slu = nullptr;
+  int lexidword = -1;  // the word table, in the lexicon registry
   quiro::SearchModel search;
 };
 Engine capacity, pizzeria;
@@ -81,14 +85,13 @@ void build_model(const std::string &make_grammar, const std::string &prefix, Eng
     std::fprintf(stderr, "bench_runner: can't build the model in %s\n", kDir.c_str());
     std::exit(1);
   }
-  engine.slu = init_slu((prefix + "_dico_word.txt").c_str(), (prefix + "_dico_action.txt").c_str(),
-                        (prefix + "_model.fst").c_str(), (prefix + "_clean.fst").c_str());
-  quiro::UnusableModel why;
-  if (!quiro::SearchModel::prepare(*engine.slu->fstModel, *engine.slu->fstClean, &engine.search,
-                                   &why)) {
-    std::fprintf(stderr, "bench_runner: unusable model %s\n", prefix.c_str());
-    std::exit(1);
-  }
+  engine.lexidword = load_lexicon((prefix + slu::kWordTableSuffix).c_str());
+  std::unique_ptr<fst::StdVectorFst> model, clean;
+  slu::Failure failure;
+  if (!quiro::read_models((prefix + slu::kModelSuffix).c_str(),
+                          (prefix + slu::kCleanModelSuffix).c_str(), &model, &clean,
+                          &engine.search, &failure))
+    slu::report_failure(failure);
 }
 
 // The words of keyword k of the generated grammar.
@@ -136,17 +139,20 @@ const int kLengths[] = {10, 100, 1000, 10000};
 
 // The words as the engine reads them, looked up in the engine's word table.
 quiro::CleanInput labels(const Engine &engine, const std::vector<std::string> &words) {
-  const int lexid = engine.slu->lexidword;
+  const int lexid = engine.lexidword;
   return quiro::clean_input(words, [lexid](const std::string &w) {
     int code = -1;
     return word2code(lexid, w.c_str(), &code) ? code : -1;
   });
 }
 
-// The name under which the benchmark of a case reports.
+// The name of the benchmark of a shape and mode, and the name under which
+// it reports a length.
+std::string name(const Shape &shape, int nbest) {
+  return std::string("understand/") + shape.name + "/" + (nbest == 1 ? "best" : "5best");
+}
 std::string name(const Shape &shape, int nbest, int length) {
-  return std::string("understand/") + shape.name + "/" + (nbest == 1 ? "best" : "5best") + "/" +
-         std::to_string(length);
+  return name(shape, nbest) + "/" + std::to_string(length);
 }
 
 std::map<std::string, long> peak_bytes;  // by benchmark name
@@ -226,7 +232,7 @@ int main(int argc, char **argv) {
   for (const Shape &shape : kShapes) {
     for (int nbest : {1, 5}) {
       auto *b = benchmark::RegisterBenchmark(
-          (std::string("understand/") + shape.name + "/" + (nbest == 1 ? "best" : "5best")).c_str(),
+          name(shape, nbest).c_str(),
           [&shape, nbest](benchmark::State &state) { BM_Understand(state, shape, nbest); });
       for (int length : kLengths) b->Arg(length);
       b->Unit(benchmark::kMicrosecond)->Repetitions(3);
@@ -237,7 +243,7 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_table(reporter);
   benchmark::Shutdown();
-  free_slu(capacity.slu);
-  free_slu(pizzeria.slu);
+  delete_lexicon(capacity.lexidword);
+  delete_lexicon(pizzeria.lexidword);
   return 0;
 }

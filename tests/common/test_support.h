@@ -59,6 +59,14 @@ inline std::string read_file(const std::string &path) {
   return text.str();
 }
 
+// The lines of text, without their line ends.
+inline std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit
   std::string out;

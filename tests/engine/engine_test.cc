@@ -1,12 +1,12 @@
 // The engine in process: input cleaning, init_slu's failures and refusals,
 // the search in models built here, and run_slu on the models of
-// fixture/two_sections.xml and examples/pizzeria.xml (built by the tests
-// engine_fixture_model and engine_pizzeria_model). Its lexicon calls resolve
-// to this program's copy of zeb_liblex, exported as quiro_slu exports it.
+// fixture/two_sections.xml and examples/pizzeria.xml (built by the test
+// test_models). Its lexicon calls resolve to this program's copy of
+// zeb_liblex, exported as quiro_slu exports it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -14,7 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include "grammar_files.h"
+#include "model_file.h"
 #include "slu_engine.h"
+#include "test_support.h"
 #include "text_scan.h"
 #include "understand.h"
 #include "zeb_liblex.h"
@@ -25,19 +28,31 @@ using fst::StdArc;
 using fst::StdVectorFst;
 using quiro::clean_input;
 using quiro::CleanInput;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 struct ModelFiles {
   std::string words, actions, model, clean;
   explicit ModelFiles(const std::string &prefix)
-      : words(prefix + "_dico_word.txt"),
-        actions(prefix + "_dico_action.txt"),
-        model(prefix + "_model.fst"),
-        clean(prefix + "_clean.fst") {}
+      : words(prefix + slu::kWordTableSuffix),
+        actions(prefix + slu::kActionTableSuffix),
+        model(prefix + slu::kModelSuffix),
+        clean(prefix + slu::kCleanModelSuffix) {}
 };
 const ModelFiles kFixture(MODEL_PREFIX);
 const ModelFiles kPizzeria(PIZZERIA_PREFIX);
 
-std::string scratch(const std::string &name) { return std::string(SCRATCH_DIR) + "/" + name; }
+// Whether the analyses (sequences and costs, in order) have distinct action
+// sequences and come best first.
+template <class Sequence, class Cost>
+testing::AssertionResult distinct_and_sorted(const std::vector<Sequence> &sequences,
+                                             const std::vector<Cost> &costs) {
+  if (std::set<Sequence>(sequences.begin(), sequences.end()).size() != sequences.size())
+    return testing::AssertionFailure() << "two analyses have the same action sequence";
+  if (!std::is_sorted(costs.begin(), costs.end()))
+    return testing::AssertionFailure() << "the costs are not in increasing order";
+  return testing::AssertionSuccess();
+}
 
 std::string repeat(const std::string &text, int times) {
   std::string out;
@@ -72,6 +87,35 @@ TEST(CleanInput, UnknownRunsBecomeOneJokerAndAFinalJokerIsDropped) {
   }
 }
 
+// The arcs of a state by input label, for states of many arcs (indexed by
+// label) up to the largest label an int holds, and of a few.
+TEST(ArcTable, ArcsReadingFindsEveryLabelUpToTheLargest) {
+  StdVectorFst f;
+  for (int s = 0; s < 3; ++s) f.AddState();
+  f.SetStart(0);
+  const std::vector<int> many_small = [] {
+    std::vector<int> labels;
+    for (int l = 1; l <= 40; ++l) labels.push_back(l);
+    return labels;
+  }();
+  std::vector<int> many_with_largest = many_small;
+  many_with_largest.push_back(INT_MAX);
+  const std::vector<int> few = {3, 3, INT_MAX};
+  const std::vector<int> *labels_of[] = {&many_with_largest, &many_small, &few};
+  for (int s = 0; s < 3; ++s) {
+    for (int l : *labels_of[s]) f.AddArc(s, StdArc(l, l, StdArc::Weight::One(), s));
+  }
+  const quiro::ArcTable table(f);
+  for (int s = 0; s < 3; ++s) {
+    for (int label : {0, 1, 3, 40, 41, INT_MAX - 1, INT_MAX}) {
+      const auto [first, last] = table.arcs_reading(s, label);
+      const auto count = std::count(labels_of[s]->begin(), labels_of[s]->end(), label);
+      EXPECT_EQ(last - first, count) << "state " << s << ", label " << label;
+      for (int k = first; k < last; ++k) EXPECT_EQ(table.arc(k).ilabel, label);
+    }
+  }
+}
+
 // ---- The search, on models built here ---------------------------------------
 
 // A one-state model that reads the word label 2 by each of the given
@@ -99,15 +143,18 @@ struct WordModel {
   }
 };
 
-// The action labels of each analysis, and whether the costs never go down.
-std::vector<std::vector<int>> sequences(const quiro::Understanding &u, bool *sorted) {
+// The action labels of each analysis, and the costs.
+std::vector<std::vector<int>> sequences(const quiro::Understanding &u) {
   std::vector<std::vector<int>> out;
-  *sorted = true;
-  for (std::size_t i = 0; i < u.analyses.size(); ++i) {
-    if (i > 0 && u.analyses[i].cost < u.analyses[i - 1].cost) *sorted = false;
+  for (const quiro::Analysis &analysis : u.analyses) {
     out.emplace_back();
-    for (const quiro::ActionLine &a : u.analyses[i].actions) out.back().push_back(a.label);
+    for (const quiro::ActionLine &a : analysis.actions) out.back().push_back(a.label);
   }
+  return out;
+}
+std::vector<float> costs(const quiro::Understanding &u) {
+  std::vector<float> out;
+  for (const quiro::Analysis &analysis : u.analyses) out.push_back(analysis.cost);
   return out;
 }
 
@@ -137,10 +184,7 @@ TEST(Understand, AnyNumberAskedGivesAtMostTheMaximum) {
     EXPECT_EQ(u.asked, quiro::kMaxAnalyses);
     EXPECT_EQ(u.analyses.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
     EXPECT_FALSE(u.budget_reached);
-    bool sorted = false;
-    const auto seqs = sequences(u, &sorted);
-    EXPECT_EQ(std::set<std::vector<int>>(seqs.begin(), seqs.end()).size(), seqs.size());
-    EXPECT_TRUE(sorted);
+    EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   }
   EXPECT_EQ(m.understand(14, -3).asked, 1);
 }
@@ -153,24 +197,21 @@ TEST(Understand, TheBudgetKeepsTheBestAnalysesFound) {
   EXPECT_TRUE(u.budget_reached);
   EXPECT_GT(u.analyses.size(), 1u);
   EXPECT_LT(u.analyses.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
-  bool sorted = false;
-  const auto seqs = sequences(u, &sorted);
-  EXPECT_EQ(std::set<std::vector<int>>(seqs.begin(), seqs.end()).size(), seqs.size());
-  EXPECT_TRUE(sorted);
+  EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   // The first is the best analysis, as asked alone.
   const quiro::Understanding best = m.understand(2000, 1);
-  EXPECT_EQ(seqs.front(), sequences(best, &sorted).front());
+  EXPECT_EQ(sequences(u).front(), sequences(best).front());
 }
 
 // Many threads understand with one model at the same time, and each gets
 // what one thread alone gets.
 TEST(Understand, ConcurrentCallsOnOneModelAgree) {
-  const std::unique_ptr<StdVectorFst> model(StdVectorFst::Read(kFixture.model));
-  const std::unique_ptr<StdVectorFst> clean(StdVectorFst::Read(kFixture.clean));
-  ASSERT_TRUE(model && clean);
+  std::unique_ptr<StdVectorFst> model, clean;
   quiro::SearchModel search;
-  quiro::UnusableModel why;
-  ASSERT_TRUE(quiro::SearchModel::prepare(*model, *clean, &search, &why));
+  slu::Failure failure;
+  ASSERT_TRUE(quiro::read_models(kFixture.model.c_str(), kFixture.clean.c_str(), &model, &clean,
+                                 &search, &failure))
+      << failure.message << " " << failure.detail;
   const int lexid = load_lexicon(kFixture.words.c_str());
   std::vector<CleanInput> inputs;
   for (const char *text : {"bonjour je suis merci rouge fini au revoir", "euh je suis",
@@ -220,9 +261,10 @@ void write_model(const StdVectorFst &f, const std::string &path) {
 }
 
 TEST(InitSlu, UnreadableFilesEndTheProcessNamingThem) {
-  const std::string text = scratch("not_a_model.fst");
-  std::ofstream(text) << "0\t1\ta\ta\n1\n";
-  const std::string missing = scratch("missing.fst");
+  ScratchDir dir;
+  const std::string text = dir / "not_a_model.fst";
+  write_file(text, "0\t1\ta\ta\n1\n");
+  const std::string missing = dir / "missing.fst";
   const ModelFiles &f = kFixture;
   EXPECT_EXIT(init_slu(missing.c_str(), f.actions.c_str(), f.model.c_str(), f.clean.c_str()),
               testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
@@ -260,9 +302,10 @@ TEST(InitSlu, ModelsTheSearchCantHandleAreRefused) {
   negative_final.DeleteArcs(1);
   negative_final.SetFinal(0, -2);
 
-  const std::string m_negative = scratch("negative.fst");
-  const std::string m_free_loop = scratch("free_loop.fst");
-  const std::string m_negative_final = scratch("negative_final.fst");
+  ScratchDir dir;
+  const std::string m_negative = dir / "negative.fst";
+  const std::string m_free_loop = dir / "free_loop.fst";
+  const std::string m_negative_final = dir / "negative_final.fst";
   write_model(negative, m_negative);
   write_model(free_loop, m_free_loop);
   write_model(negative_final, m_negative_final);
@@ -369,8 +412,8 @@ TEST_F(RunSlu, PrevnGivesAnalysesWithDistinctActionSequences) {
   const std::string out = understand("bonjour je suis merci", 4);
   EXPECT_EQ(analyses_, 4);
   const Listing l = read_listing(out);
-  EXPECT_EQ(std::set<std::string>(l.sequences.begin(), l.sequences.end()).size(), 4u) << out;
-  EXPECT_TRUE(std::is_sorted(l.costs.begin(), l.costs.end())) << out;
+  EXPECT_EQ(l.sequences.size(), 4u) << out;
+  EXPECT_TRUE(distinct_and_sorted(l.sequences, l.costs)) << out;
   EXPECT_TRUE(l.notes.empty()) << out;
   EXPECT_EQ(out.substr(0, out.find('\n')), "# analysis 1 cost 1");
 }
@@ -392,12 +435,12 @@ TEST_F(RunSlu, ACleaningTransducerThatRewritesWordsIsApplied) {
       it.SetValue(arc);
     }
   }
-  const std::string rewriting = scratch("rouge_as_fini.fst");
-  write_model(*clean, rewriting);
+  ScratchDir dir;
+  ModelFiles rewriting = kFixture;
+  rewriting.clean = dir / "rouge_as_fini.fst";
+  write_model(*clean, rewriting.clean);
   const std::string as_fini = understand("euh fini");
-  free_slu(slu_);
-  slu_ = init_slu(kFixture.words.c_str(), kFixture.actions.c_str(), kFixture.model.c_str(),
-                  rewriting.c_str());
+  open(rewriting);
   std::string expected = as_fini;
   expected.replace(expected.find("\tfini\n"), 6, "\trouge\n");
   EXPECT_EQ(understand("euh rouge"), expected);
@@ -410,8 +453,7 @@ TEST_F(RunSlu, RepeatedWordsGiveTheBestDistinctAnalyses) {
   const std::string out = understand(repeat("hello zz", 1000), 5);
   const Listing l = read_listing(out);
   EXPECT_EQ(l.costs.size(), 5u);
-  EXPECT_EQ(std::set<std::string>(l.sequences.begin(), l.sequences.end()).size(), 5u);
-  EXPECT_TRUE(std::is_sorted(l.costs.begin(), l.costs.end()));
+  EXPECT_TRUE(distinct_and_sorted(l.sequences, l.costs));
   EXPECT_TRUE(l.notes.empty()) << l.notes.front();
 }
 
@@ -430,8 +472,8 @@ TEST_F(RunSlu, TheBudgetLineFollowsTheAnalysesFound) {
   EXPECT_GE(l.costs.size(), 1u);
   EXPECT_LT(l.costs.size(), 15u);
   EXPECT_EQ(static_cast<std::size_t>(analyses_), l.costs.size());
-  EXPECT_EQ(std::set<std::string>(l.sequences.begin(), l.sequences.end()).size(), l.costs.size());
-  EXPECT_TRUE(std::is_sorted(l.costs.begin(), l.costs.end()));
+  EXPECT_EQ(l.sequences.size(), l.costs.size());
+  EXPECT_TRUE(distinct_and_sorted(l.sequences, l.costs));
   EXPECT_EQ(out.substr(out.rfind('#')), l.notes[0] + "\n");
 }
 

@@ -164,8 +164,7 @@ TEST(RunnerProgram, WordCapacity) {
 // symbol versions.
 std::vector<std::pair<std::string, std::string>> symbols(
     const std::vector<std::string> &nm_args) {
-  ScratchDir dir;
-  const RunResult nm = test_support::run_program("nm", nm_args, dir.path().string());
+  const RunResult nm = run("nm", nm_args, "");
   EXPECT_EQ(nm.status, 0) << nm.err;
   std::vector<std::pair<std::string, std::string>> found;
   std::istringstream lines(nm.out);

@@ -1,24 +1,28 @@
 // The embedding library in process: its word table against load_lexicon,
 // its load errors, --normalize, and concurrent calls on one model (the
-// models of fixture grammars and examples, built by understand_models).
+// models of fixture grammars and examples, built by test_models).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "expect.h"
+#include "grammar_files.h"
 #include "normalize.h"
 #include "slu/understand.h"
 #include "tables.h"
 #include "test_support.h"
+#include "understand_support.h"
 #include "zeb_liblex.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using slu::best_actions;
 using test_support::ScratchDir;
 using test_support::write_file;
-
-std::string model_prefix(const std::string &name) { return std::string(MODELS_DIR) + "/" + name; }
+using understand_test::model_prefix;
+using understand_test::utterances_of;
 
 std::unique_ptr<slu::Understander> load(const std::string &name, bool normalize = false) {
   slu::LoadOptions options;
@@ -28,27 +32,6 @@ std::unique_ptr<slu::Understander> load(const std::string &name, bool normalize 
       slu::Understander::load(slu::ModelFiles::from_prefix(model_prefix(name)), options, &error);
   EXPECT_TRUE(understander) << error.message << " " << error.detail;
   return understander;
-}
-
-// The utterances (first field) of an utterances file.
-std::vector<std::string> utterances_of(const std::string &path) {
-  std::vector<std::string> lines;
-  std::istringstream in(test_support::read_file(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    lines.push_back(line.substr(0, line.find('\t')));
-  }
-  return lines;
-}
-
-// The action texts of the best analysis.
-std::vector<std::string> best_actions(const slu::Understanding &u) {
-  std::vector<std::string> texts;
-  if (!u.analyses.empty()) {
-    for (const slu::Action &a : u.analyses.front().actions) texts.push_back(a.text);
-  }
-  return texts;
 }
 
 // ---- The word table ----------------------------------------------------------
@@ -76,7 +59,8 @@ TEST(WordTable, RecordsAreThoseOfLoadLexiconOnEveryTableTheCompilerWrites) {
   for (const char *dir : {COMPILER_CASES_DIR, MODELS_DIR}) {
     for (const auto &entry : fs::recursive_directory_iterator(dir)) {
       const std::string path = entry.path().string();
-      if (path.size() > 14 && path.compare(path.size() - 14, 14, "_dico_word.txt") == 0) {
+      const std::size_t suffix = std::char_traits<char>::length(slu::kWordTableSuffix);
+      if (path.size() > suffix && path.compare(path.size() - suffix, suffix, slu::kWordTableSuffix) == 0) {
         expect_same_records(path);
         ++tables;
       }
@@ -171,11 +155,14 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
   EXPECT_EQ(pizza.text, "action(1,1,0,\"pizza\",\"a_margherita\")");
   EXPECT_EQ(pizza.words, (std::vector<std::string>{"a", "margherita"}));
   EXPECT_GT(pizza.code, 1);
-  // A line's words end at a NUL byte, as quiro_slu reads them; a vector of
-  // words is taken as it is.
+  // A line's words end at a NUL byte, as quiro_slu reads them, and so does
+  // each word of a vector.
   EXPECT_EQ(slu->understand_line(std::string("hello\0 a margherita", 20)).words,
             std::vector<std::string>{"hello"});
   EXPECT_EQ(slu->understand({"hello", "a", "margherita"}).analyses.size(), 1u);
+  const slu::Understanding cut = slu->understand({std::string("hello\0zz", 8), "a", "margherita"});
+  EXPECT_EQ(cut.words, (std::vector<std::string>{"hello", "a", "margherita"}));
+  EXPECT_EQ(cut.analyses.size(), 1u);
   // Context words come first.
   slu::Request request;
   request.context = "hello  a";

@@ -17,12 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "expect.h"
+#include "grammar_files.h"
 #include "json_output.h"
 #include "line_reader.h"
 #include "options.h"
 #include "pipeline.h"
 #include "progress.h"
 #include "test_support.h"
+#include "understand_support.h"
 
 namespace {
 
@@ -31,16 +33,23 @@ using nlohmann::json;
 using test_support::read_file;
 using test_support::run_program;
 using test_support::RunResult;
+using test_support::lines_of;
 using test_support::ScratchDir;
 using test_support::write_file;
+using understand_test::model_prefix;
+using understand_test::utterances_of;
 
-std::string model_prefix(const std::string &name) { return std::string(MODELS_DIR) + "/" + name; }
+// The four model options of the grammar compiled under prefix, as quiro_slu
+// takes them.
+std::vector<std::string> prefix_args(const std::string &prefix) {
+  const slu::ModelFiles files = slu::ModelFiles::from_prefix(prefix);
+  return {"-word", files.word, "-action", files.action, "-fstmodel", files.model,
+          "-fstclean", files.clean};
+}
 
-// The four model options of a compiled grammar, as quiro_slu takes them.
+// The same for a grammar of the test models.
 std::vector<std::string> model_args(const std::string &name) {
-  const std::string p = model_prefix(name);
-  return {"-word", p + "_dico_word.txt", "-action", p + "_dico_action.txt",
-          "-fstmodel", p + "_model.fst", "-fstclean", p + "_clean.fst"};
+  return prefix_args(model_prefix(name));
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b) {
@@ -51,14 +60,6 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 RunResult understand(const std::string &model, const std::vector<std::string> &options,
                      const std::string &input, const std::string &dir) {
   return run_program(SLU_UNDERSTAND, model_args(model) + options, dir, input);
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
 }
 
 // ---- Command line ----------------------------------------------------------------
@@ -358,13 +359,16 @@ struct Variant {
 };
 
 // slu_understand gives, for every line, the analyses that quiro_slu prints
-// for that line alone: costs, actions, words, order and budget line.
+// for that line alone: costs, actions, words, order and budget line (the
+// model: a grammar of the test models, or any compiled under a prefix).
 void expect_quiro_analyses(const std::string &model, const std::vector<std::string> &utterances,
                            const Variant &variant) {
   ScratchDir dir;
   std::string input;
   for (const std::string &u : utterances) input += u + "\n";
-  const RunResult all = understand(model, variant.options, input, dir.path());
+  const std::vector<std::string> files =
+      model.find('/') == std::string::npos ? model_args(model) : prefix_args(model);
+  const RunResult all = run_program(SLU_UNDERSTAND, files + variant.options, dir.path(), input);
   ASSERT_EQ(all.status, 0) << all.err;
   const std::vector<std::string> answers = lines_of(all.out);
   ASSERT_EQ(answers.size(), utterances.size());
@@ -372,21 +376,12 @@ void expect_quiro_analyses(const std::string &model, const std::vector<std::stri
     const json object = json::parse(answers[i]);
     EXPECT_EQ(object.at("line").get<long>(), static_cast<long>(i) + 1);
     EXPECT_EQ(object.at("text").get<std::string>(), utterances[i]);
-    const RunResult quiro = run_program(QUIRO_SLU, model_args(model) + variant.quiro_options,
+    const RunResult quiro = run_program(QUIRO_SLU, files + variant.quiro_options,
                                         dir.path(), utterances[i] + "\n");
     ASSERT_EQ(quiro.status, 0) << quiro.err;
     EXPECT_EQ(as_quiro_output(object), quiro.out)
         << model << ", " << variant.name << ": " << utterances[i];
   }
-}
-
-std::vector<std::string> utterances_of(const std::string &path) {
-  std::vector<std::string> utterances;
-  for (const std::string &line : lines_of(read_file(path))) {
-    slu::Expectation e;
-    if (slu::parse_expectation(line, &e)) utterances.push_back(e.utterance);
-  }
-  return utterances;
 }
 
 // Each grammar with an utterances file: the engine test fixture and the
@@ -424,6 +419,26 @@ TEST(AgainstQuiroSlu, ASearchStoppedByItsBudget) {
   ScratchDir dir;
   const RunResult r = understand("pizzeria", {"--nbest", "1000"}, order, dir.path());
   EXPECT_TRUE(json::parse(r.out).at("budget_reached").get<bool>());
+}
+
+// When several lines of the action table share a code, the text given for
+// the code is the one quiro_slu prints.
+TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
+  ScratchDir dir;
+  const std::string prefix = dir / "shared";
+  for (const char *suffix :
+       {slu::kWordTableSuffix, slu::kActionTableSuffix, slu::kModelSuffix, slu::kCleanModelSuffix})
+    fs::copy_file(model_prefix("pizzeria") + suffix, prefix + suffix);
+  std::string more;
+  for (int code = 2; code < 20; ++code) {
+    for (const char *text : {"zzz", "aaa", "mmm"})
+      more += text + std::to_string(code % 7) + " " + std::to_string(code) + "\n";
+  }
+  const std::string actions = prefix + slu::kActionTableSuffix;
+  write_file(actions, read_file(actions) + more);
+  const std::vector<std::string> utterances =
+      utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances");
+  expect_quiro_analyses(prefix, utterances, {"shared codes", {"-prevn", "3"}, {"--nbest", "3"}});
 }
 
 // ---- The program: regression mode, errors, streaming ------------------------------

@@ -107,7 +107,8 @@ class Understander {
   Understander &operator=(const Understander &) = delete;
 
   // Understands the utterance made of these words (each a word as
-  // quiro_slu reads it, or any text when loaded with normalize).
+  // quiro_slu reads it, or any text when loaded with normalize); a word ends
+  // at a NUL byte.
   Understanding understand(const std::vector<std::string> &words,
                            const Request &request = Request()) const;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Compiles each grammar and builds its models under <out>/<name>, for the
-# tests of slu_understand.
+# Compiles each grammar and builds its models under <out>/<name>: the models
+# that the tests of several components read.
 #
 #   build_models.sh <build> <out> <grammar.xml>...
 set -euo pipefail
