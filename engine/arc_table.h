@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <fst/fstlib.h>
+#include "openfst.h"
 
 namespace quiro {
 

@@ -25,9 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include <fst/fstlib.h>
-
 #include "arc_table.h"
+#include "openfst.h"
 #include "slu_constants.h"
 
 namespace quiro {

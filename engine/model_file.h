@@ -6,10 +6,9 @@
 
 #include <memory>
 
-#include <fst/fstlib.h>
-
 #include "failure.h"
 #include "lattice_search.h"
+#include "openfst.h"
 
 namespace quiro {
 

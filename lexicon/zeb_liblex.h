@@ -19,8 +19,9 @@
  * registry, an unreadable or malformed lexicon file) write one "ERREUR : "
  * line on stderr and end the process with exit status 1.
  *
- * Everything here has C linkage under its plain name: a program that links
- * the library can export it to a shared library loaded at run time.
+ * Everything here has C linkage under its plain name and default visibility
+ * (even where the library is compiled hidden): a program that links the
+ * library can export it to a shared library loaded at run time.
  * Single-threaded: nothing is locked. */
 #ifndef LEXICON_ZEB_LIBLEX_H
 #define LEXICON_ZEB_LIBLEX_H
@@ -30,6 +31,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+#pragma GCC visibility push(default)
 
 /* Number of lexicon slots of the registry. */
 #define MAX_LEXICON_AVL 100
@@ -201,6 +204,8 @@ int addcode2word(int lexid, const char *word, int code);
 /* The size count and the highest code. */
 int size_lexicon(int lexid);
 int max_code_lexicon(int lexid);
+
+#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// The interface crosses the boundary of the engine library: its declarations
+// have default visibility where the rest is compiled hidden (and OpenFst's
+// with them, as engine/openfst.h explains).
+#pragma GCC visibility push(default)
+
 #include <fst/fst-decl.h>
 
 // The engine's handle. The runner only passes the pointer around.
@@ -50,5 +55,7 @@ int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *prevword);
 void free_slu(slu_t *slu);
 
 }  // extern "C"
+
+#pragma GCC visibility pop
 
 #endif  // ENGINE_SLU_ENGINE_H

@@ -178,10 +178,10 @@ std::vector<std::pair<std::string, std::string>> symbols(
   return found;
 }
 
-// quiro_slu exports every lexicon operation and global (the symbols of the
-// list, which are every C symbol the lexicon library defines), and nothing
-// of its own (main included).
-TEST(RunnerProgram, ExportsExactlyTheLexiconLibrary) {
+// quiro_slu exports every lexicon operation and global and the error
+// reporter (the symbols of the list, which are every C symbol the lexicon
+// library and the reporter define), and nothing of its own (main included).
+TEST(RunnerProgram, ExportsExactlyTheLexiconLibraryAndTheReporter) {
   std::set<std::string> wanted;
   std::ifstream list(EXPORT_LIST);
   std::string line;
@@ -191,14 +191,15 @@ TEST(RunnerProgram, ExportsExactlyTheLexiconLibrary) {
     if (std::regex_match(line, m, symbol_line)) wanted.insert(m[1]);
   }
 
-  // The library's own definitions: C names, neither weak (C++ template
+  // The libraries' own definitions: C names, neither weak (C++ template
   // code) nor mangled, nor reserved to the implementation (what a
   // sanitizer adds, such as __odr_asan.<name>).
   std::set<std::string> defined;
-  for (const auto &[name, type] :
-       symbols({"--defined-only", "--extern-only", "-P", LEXICON_LIBRARY})) {
-    const bool weak = type == "W" || type == "V" || type == "w" || type == "v";
-    if (!weak && name.rfind("_Z", 0) != 0 && name.rfind("__", 0) != 0) defined.insert(name);
+  for (const char *library : {LEXICON_LIBRARY, REPORTER_LIBRARY}) {
+    for (const auto &[name, type] : symbols({"--defined-only", "--extern-only", "-P", library})) {
+      const bool weak = type == "W" || type == "V" || type == "w" || type == "v";
+      if (!weak && name.rfind("_Z", 0) != 0 && name.rfind("__", 0) != 0) defined.insert(name);
+    }
   }
   EXPECT_EQ(wanted, defined);
 
@@ -207,8 +208,9 @@ TEST(RunnerProgram, ExportsExactlyTheLexiconLibrary) {
     for (const auto &[name, type] : symbols({"-D", "--defined-only", "-P", program})) {
       exported.insert(name);
       // Besides the list, only what the linker adds on its own: the C
-      // library's streams, weak C++ template code that the engine library
-      // also holds (one copy must serve both), and the sanitizers' runtime.
+      // library's streams, weak C++ template code that a library linked with
+      // it (OpenFst's) also holds (one copy must serve both), and the
+      // sanitizers' runtime.
       const bool weak = type == "W" || type == "V" || type == "u";
       const bool runtime = name.rfind("__asan", 0) == 0 || name.rfind("__ubsan", 0) == 0 ||
                            name.rfind("__sanitizer", 0) == 0;

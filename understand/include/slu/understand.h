@@ -14,6 +14,9 @@
 //
 // Link with the CMake package: find_package(slu_understand CONFIG REQUIRED)
 // and target_link_libraries(<target> PRIVATE slu::understand).
+//
+// The functions marked SLU_EXPORT are all that libslu_understand.so exports;
+// whatever else of namespace slu the tool chain has is internal to it.
 #ifndef SLU_UNDERSTAND_H
 #define SLU_UNDERSTAND_H
 
@@ -21,6 +24,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A function of the library's interface (the library is compiled with
+// hidden visibility).
+#define SLU_EXPORT __attribute__((visibility("default")))
 
 namespace slu {
 
@@ -32,7 +39,7 @@ struct ModelFiles {
   std::string clean;   // the cleaning transducer, <prefix>_clean.fst (slu_make_model)
 
   // The four files under a prefix given to slu_compile and slu_make_model.
-  static ModelFiles from_prefix(const std::string &prefix);
+  SLU_EXPORT static ModelFiles from_prefix(const std::string &prefix);
 };
 
 struct LoadOptions {
@@ -100,26 +107,28 @@ class Understander {
   // Loads the word table, the action table and the two models. Returns null
   // with *error set when a file can't be read or is not what it should be;
   // the messages are those of quiro_slu.
-  static std::unique_ptr<Understander> load(const ModelFiles &files, const LoadOptions &options,
-                                            LoadError *error);
-  ~Understander();
+  SLU_EXPORT static std::unique_ptr<Understander> load(const ModelFiles &files,
+                                                       const LoadOptions &options,
+                                                       LoadError *error);
+  SLU_EXPORT ~Understander();
   Understander(const Understander &) = delete;
   Understander &operator=(const Understander &) = delete;
 
   // Understands the utterance made of these words (each a word as
   // quiro_slu reads it, or any text when loaded with normalize); a word ends
   // at a NUL byte.
-  Understanding understand(const std::vector<std::string> &words,
-                           const Request &request = Request()) const;
+  SLU_EXPORT Understanding understand(const std::vector<std::string> &words,
+                                      const Request &request = Request()) const;
 
   // Understands one line of text: its words are split at blanks, tabs,
   // carriage returns and newlines, as quiro_slu splits its input, and end
   // at a NUL byte.
-  Understanding understand_line(std::string_view line, const Request &request = Request()) const;
+  SLU_EXPORT Understanding understand_line(std::string_view line,
+                                           const Request &request = Request()) const;
 
   // The warnings of the load, one line each (words of the table that
   // normalise alike).
-  const std::vector<std::string> &warnings() const;
+  SLU_EXPORT const std::vector<std::string> &warnings() const;
 
  private:
   struct Impl;
