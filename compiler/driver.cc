@@ -1,9 +1,27 @@
-// Command line and the run from the first input line to the last file.
+// Command line, input lines and the run from the first input line to the
+// last file.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "grammar_files.h"
 #include "slu_compile.h"
+
+bool read_line(std::FILE *in, char *buffer) {
+  return std::fgets(buffer, MAX_LINE, in) != nullptr;
+}
+
+bool read_text_line(std::string_view text, std::size_t *pos, char *buffer) {
+  if (*pos >= text.size()) return false;
+  // As fgets: up to the line end, included, or MAX_LINE - 1 bytes.
+  std::size_t length = std::min<std::size_t>(MAX_LINE - 1, text.size() - *pos);
+  const std::size_t line_end = text.find('\n', *pos);
+  if (line_end != std::string_view::npos) length = std::min(length, line_end - *pos + 1);
+  std::memcpy(buffer, text.data() + *pos, length);
+  buffer[length] = '\0';
+  *pos += length;
+  return true;
+}
 
 bool parse_command_line(int argc, char **argv, CommandLine *command_line,
                         slu::Failure *failure) {
@@ -34,7 +52,7 @@ bool start_grammar(compile_state &st, const std::string &prefix,
                    slu::Failure *failure) {
   st.prefix = prefix;
   if (!st.section0_file.open(prefix + slu::kEntrySuffix, failure)) return false;
-  std::fprintf(st.section0_file.get(), "0\n");
+  write_final(st.section0_file.get(), 0);
   return true;
 }
 
@@ -57,7 +75,7 @@ bool finish_grammar(compile_state &st, slu::Failure *failure) {
       !close_sequence(st, Closing::kAtEndOfInput, failure))
     return false;
   return st.section_file.close(failure) && st.section0_file.close(failure) &&
-         write_clean_tail(st, failure) && write_glouton(st.prefix, failure) &&
+         write_clean_tail(st, failure) && write_joker(st.prefix, failure) &&
          write_dico(st.prefix + slu::kActionTableSuffix, st.T_dico_action,
                     st.NbAction, failure) &&
          write_dico(st.prefix + slu::kWordTableSuffix, st.T_dico_word, st.NbWord,
