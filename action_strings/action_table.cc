@@ -7,6 +7,8 @@
 #include "text_scan.h"
 #include "unique_file.h"
 
+namespace slu::action_strings {
+
 type_action T_action[MAX_ACTION];
 
 namespace {
@@ -84,7 +86,7 @@ bool load_action(const char *path, slu::Failure *failure) {
 
   static const char kPrefix[] = "action(";
   constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-  static char line[LINE_SIZE];
+  static char line[kLineBuffer];
   int count = 0;
   while (std::fgets(line, sizeof line, file.get())) {
     if (!std::strstr(line, kPrefix)) continue;
@@ -118,3 +120,5 @@ bool load_action(const char *path, slu::Failure *failure) {
   T_action[count].ch_action = nullptr;
   return true;
 }
+
+}  // namespace slu::action_strings

@@ -13,6 +13,8 @@
 #include "slu_action_strings.h"
 #include "unique_file.h"
 
+namespace slu::action_strings {
+
 namespace {
 
 constexpr char kAcceptorText[] = "temp.tmp";
@@ -100,9 +102,9 @@ std::string best_path_command(const char *fst, const char *dico) {
 
 }  // namespace
 
-int split_fields(char *line, char *fields[MAX_FIELD]) {
+int split_fields(char *line, char *fields[MAX_LINE_FIELD]) {
   static const char kSeparators[] = " \t\n\r";
-  for (int i = 0; i < MAX_FIELD; ++i) fields[i] = nullptr;
+  for (int i = 0; i < MAX_LINE_FIELD; ++i) fields[i] = nullptr;
   int count = 0;
   char *p = line;
   while (true) {
@@ -110,7 +112,7 @@ int split_fields(char *line, char *fields[MAX_FIELD]) {
     if (*p == '\0') break;
     char *end = p + std::strcspn(p, kSeparators);
     // The last slot stays null; fields beyond it are ignored.
-    if (count == MAX_FIELD - 1) break;
+    if (count == MAX_LINE_FIELD - 1) break;
     fields[count++] = p;
     if (*end == '\0') break;
     *end = '\0';
@@ -131,8 +133,8 @@ void print_fst_section(std::FILE *out, int section, int index) {
 
 bool process_section(int section, const char *fst, const char *dico,
                      slu::Failure *failure) {
-  static char ch[LINE_SIZE];
-  static char *t_field[MAX_FIELD];
+  static char ch[kLineBuffer];
+  static char *t_field[MAX_LINE_FIELD];
   const std::string command = best_path_command(fst, dico);
 
   for (int i = 0; T_action[i].ch_action; ++i) {
@@ -176,3 +178,5 @@ bool process_section(int section, const char *fst, const char *dico,
   }
   return flush_stdout(failure);
 }
+
+}  // namespace slu::action_strings

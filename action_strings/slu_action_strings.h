@@ -1,4 +1,4 @@
-// Action string producer: for every action of one section of a grammar, the
+// Action string producer (namespace slu::action_strings): for every action of one section of a grammar, the
 // word string that a compiled model's best path produces for it.
 //
 // The program loads the actions of the compiler's action table, then, action
@@ -15,18 +15,19 @@
 #include <cstdio>
 
 #include "failure.h"
+#include "slu_constants.h"
+
+namespace slu::action_strings {
 
 // Capacity of the action table; one entry is kept for the end mark, so the
 // table holds at most MAX_ACTION - 1 actions.
 constexpr int MAX_ACTION = 2000;
 
-// Size of the line buffers (at most LINE_SIZE - 1 characters read at a time;
-// a longer line is read in several parts, each handled as a line).
-constexpr int LINE_SIZE = 8000;
+// Lines are read into buffers of slu::kLineBuffer bytes.
 
 // Field slots of a line read back from "temp.fst.txt": at most
-// MAX_FIELD - 1 fields are kept, the slot after the last one stays null.
-constexpr int MAX_FIELD = 10;
+// MAX_LINE_FIELD - 1 fields are kept, the slot after the last one stays null.
+constexpr int MAX_LINE_FIELD = 10;
 
 // One action of the table.
 struct type_action {
@@ -81,7 +82,9 @@ bool process_section(int section, const char *fst, const char *dico,
 // Splits `line` in place into fields (runs of characters other than space,
 // tab, newline and carriage return), stores them from fields[0] on and sets
 // the slot after the last stored one to null. Fields past the
-// (MAX_FIELD - 1)-th are ignored. Returns the number of fields stored.
-int split_fields(char *line, char *fields[MAX_FIELD]);
+// (MAX_LINE_FIELD - 1)-th are ignored. Returns the number of fields stored.
+int split_fields(char *line, char *fields[MAX_LINE_FIELD]);
+
+}  // namespace slu::action_strings
 
 #endif  // ACTION_STRINGS_SLU_ACTION_STRINGS_H

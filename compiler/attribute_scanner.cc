@@ -4,6 +4,8 @@
 
 #include "slu_compile.h"
 
+namespace slu::compiler {
+
 bool get_field(const char *line, const char *name, std::string *value,
                slu::Failure *failure) {
   value->clear();
@@ -43,3 +45,5 @@ void remove_space(std::string &text) {
   for (char &c : text)
     if (c == ' ') c = '_';
 }
+
+}  // namespace slu::compiler

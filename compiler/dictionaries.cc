@@ -4,6 +4,8 @@
 #include "slu_compile.h"
 #include "slu_constants.h"
 
+namespace slu::compiler {
+
 // Linear look-up from index 2 (fewer than a thousand entries), entering the
 // text at the end when it is new. The reserved texts are never matched.
 static bool index_of(std::vector<std::string> &table, int &count,
@@ -38,3 +40,5 @@ bool write_dico(const std::string &file_name,
     std::fprintf(out.get(), "%s %d\n", table[i].c_str(), i);
   return out.close(failure);
 }
+
+}  // namespace slu::compiler

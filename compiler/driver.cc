@@ -7,14 +7,16 @@
 #include "grammar_files.h"
 #include "slu_compile.h"
 
+namespace slu::compiler {
+
 bool read_line(std::FILE *in, char *buffer) {
-  return std::fgets(buffer, MAX_LINE, in) != nullptr;
+  return std::fgets(buffer, kLineBuffer, in) != nullptr;
 }
 
 bool read_text_line(std::string_view text, std::size_t *pos, char *buffer) {
   if (*pos >= text.size()) return false;
-  // As fgets: up to the line end, included, or MAX_LINE - 1 bytes.
-  std::size_t length = std::min<std::size_t>(MAX_LINE - 1, text.size() - *pos);
+  // As fgets: up to the line end, included, or kLineBuffer - 1 bytes.
+  std::size_t length = std::min<std::size_t>(kLineBuffer - 1, text.size() - *pos);
   const std::size_t line_end = text.find('\n', *pos);
   if (line_end != std::string_view::npos) length = std::min(length, line_end - *pos + 1);
   std::memcpy(buffer, text.data() + *pos, length);
@@ -94,7 +96,7 @@ bool compile_lines(const std::string &prefix, NextLine next_line,
                    GrammarSources *sources) {
   compile_state st;
   if (!start_grammar(st, prefix, failure)) return false;
-  char line[MAX_LINE];
+  char line[kLineBuffer];
   while (next_line(line))
     if (!handle_line(st, line, failure)) return false;
   if (!input_ended(failure) || !finish_grammar(st, failure)) return false;
@@ -124,3 +126,5 @@ bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
       prefix, [&](char *line) { return read_text_line(grammar, &pos, line); },
       [](slu::Failure *) { return true; }, failure, sources);
 }
+
+}  // namespace slu::compiler

@@ -10,6 +10,8 @@
 #include "slu_constants.h"
 #include "text_scan.h"
 
+namespace slu::compiler {
+
 namespace {
 
 // A section attribute that is required but absent or empty: its line is
@@ -348,3 +350,5 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   write_final(out, q + 3);
   return true;
 }
+
+}  // namespace slu::compiler

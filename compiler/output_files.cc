@@ -4,6 +4,8 @@
 #include "slu_compile.h"
 #include "slu_constants.h"
 
+namespace slu::compiler {
+
 OutFile::~OutFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
@@ -71,3 +73,5 @@ bool write_joker(const std::string &prefix, slu::Failure *failure) {
   write_final(out.get(), 0);
   return out.close(failure);
 }
+
+}  // namespace slu::compiler

@@ -1,5 +1,5 @@
-// Grammar compiler: turns the line-oriented grammar markup into OpenFst text
-// transducers and symbol tables.
+// Grammar compiler (namespace slu::compiler): turns the line-oriented grammar
+// markup into OpenFst text transducers and symbol tables.
 //
 // Stages, in the order a run goes through them:
 //   1. read_line cuts the input into lines, and the attribute scanner
@@ -31,12 +31,13 @@
 #include <vector>
 
 #include "failure.h"
+#include "slu_constants.h"
+
+namespace slu::compiler {
 
 // ---- Capacities -----------------------------------------------------------
+// Input lines are read into buffers of slu::kLineBuffer bytes.
 
-// Input line buffer: a line is read at most MAX_LINE - 1 bytes at a time, so a
-// longer line arrives as several lines.
-constexpr int MAX_LINE = 8000;
 // Dictionary slots; a text that would take index MAX_SIZE_DICO - 1 stops the
 // run, so each dictionary holds the indices 0 to 998.
 constexpr int MAX_SIZE_DICO = 1000;
@@ -45,8 +46,8 @@ constexpr int MAX_END_STATE = 1000;
 
 // ---- Input lines ----------------------------------------------------------
 
-// Reads the next line (with its line end) into `buffer`, which holds MAX_LINE
-// bytes; at most MAX_LINE - 1 bytes are read at a time. Returns false at the
+// Reads the next line (with its line end) into `buffer`, which holds
+// kLineBuffer bytes; at most kLineBuffer - 1 bytes are read at a time. Returns false at the
 // end of input. The line ends at its first NUL byte for every later scan.
 bool read_line(std::FILE *in, char *buffer);
 
@@ -260,5 +261,7 @@ bool compile_grammar(std::FILE *in, const std::string &prefix,
 // The same for a grammar held in memory.
 bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
                           slu::Failure *failure, GrammarSources *sources = nullptr);
+
+}  // namespace slu::compiler
 
 #endif  // COMPILER_SLU_COMPILE_H

@@ -63,10 +63,10 @@ bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failu
 }
 
 bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *failure) {
-  std::vector<char> line(MAX_LINE);
-  // fgets hands out at most MAX_LINE - 1 bytes: a longer line comes in parts,
+  std::vector<char> line(MAX_INPUT_LINE);
+  // fgets hands out at most MAX_INPUT_LINE - 1 bytes: a longer line comes in parts,
   // and a word across two parts becomes two words.
-  while (std::fgets(line.data(), MAX_LINE, in) != nullptr) {
+  while (std::fgets(line.data(), MAX_INPUT_LINE, in) != nullptr) {
     bool full = false;
     slu::for_each_word(line.data(), slu::kBlankSeparators, [&](std::string_view word) {
       if (words->size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {

@@ -16,8 +16,9 @@ namespace quiro {
 
 // Capacity of the word list: a run holds at most MAX_FIELD - 1 words.
 constexpr int MAX_FIELD = slu::kMaxUtteranceWords + 1;
-// Size of the line buffer: longer lines are read in parts of 79,999 bytes.
-constexpr int MAX_LINE = 80000;
+// Size of the input line buffer: longer lines are read in parts of 79,999
+// bytes.
+constexpr int MAX_INPUT_LINE = 80000;
 
 struct RunSettings {
   std::optional<std::string> word_file;

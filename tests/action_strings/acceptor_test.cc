@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace slu::action_strings;
+
 using test_support::captured;
 using test_support::ScratchDir;
 using test_support::write_file;
@@ -64,13 +66,13 @@ TEST(Fields, SplitAtRunsOfBlanks) {
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.line);
-    char *fields[MAX_FIELD];
+    char *fields[MAX_LINE_FIELD];
     std::string line = c.line;
     int count = split_fields(line.data(), fields);
     std::vector<std::string> got;
     for (int i = 0; i < count; ++i) got.push_back(fields[i]);
     EXPECT_EQ(got, c.fields);
-    ASSERT_LT(count, MAX_FIELD);
+    ASSERT_LT(count, MAX_LINE_FIELD);
     EXPECT_EQ(fields[count], nullptr);
   }
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace slu::action_strings;
+
 using test_support::ScratchDir;
 using test_support::write_file;
 
@@ -94,7 +96,7 @@ TEST_F(ActionTable, LineForms) {
        {{"action(4,x)", 4, 6}}},
       {"last line without newline", "action(9) 11", {{"action(9)", 9, 11}}},
       {"a line longer than the buffer comes in parts",
-       std::string(LINE_SIZE - 1, 'x') + "action(5) 3\n",
+       std::string(slu::kLineBuffer - 1, 'x') + "action(5) 3\n",
        {{"action(5)", 5, 3}}},
   };
   for (const Case &c : cases) {

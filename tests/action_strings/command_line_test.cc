@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace slu::action_strings;
+
 // Owns an argv built from a list of arguments (program name first).
 class Argv {
  public:

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace slu::compiler;
+
 struct FieldCase {
   const char *line;
   const char *name;

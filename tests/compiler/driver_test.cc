@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace slu::compiler;
+
 namespace fs = std::filesystem;
 
 const char kGrammar[] =
@@ -40,7 +42,7 @@ TEST(ReadLine, StreamAndTextArriveInTheSameChunksOfAtMost7999Bytes) {
       std::string(7999, 'a'), "bc\n", std::string(7998, 'd') + "\n", "x",
       "last"};
 
-  char buffer[MAX_LINE];
+  char buffer[slu::kLineBuffer];
   std::vector<std::string> from_stream;
   std::FILE *in = fmemopen(&input[0], input.size(), "r");
   ASSERT_NE(in, nullptr);
