@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "command_line.h"
 #include "slu_action_strings.h"
 #include "text_scan.h"
 #include "unique_file.h"
@@ -18,11 +19,6 @@ namespace {
 // 32-bit range are clamped instead of being left undefined.
 constexpr slu::IntFormat kScanfInt{/*skip_leading_space=*/true, /*whole_text=*/false,
                                    /*clamp=*/true};
-
-// The value of "-section", read as atoi does: no leading digits gives 0.
-int32_t section_value(const char *text) {
-  return slu::parse_int(text, kScanfInt).value_or(0);
-}
 
 // Releases what an earlier load left in the table.
 void clear_table() {
@@ -44,39 +40,17 @@ void print_usage(std::FILE *out, const char *program) {
 bool read_command_line(int argc, char **argv, CommandLine *settings,
                        slu::Failure *failure) {
   *settings = CommandLine{};
-  // Options and values go in pairs: the walk never looks at a value as an
-  // option, so a value may begin with '-' and "-h" as a value is a value.
-  for (int i = 1; i < argc; i += 2) {
-    const char *option = argv[i];
-    const char **path = nullptr;
-    bool is_section = false;
-    if (std::strcmp(option, "-action") == 0) {
-      path = &settings->action;
-    } else if (std::strcmp(option, "-fst") == 0) {
-      path = &settings->fst;
-    } else if (std::strcmp(option, "-dico") == 0) {
-      path = &settings->dico;
-    } else if (std::strcmp(option, "-section") == 0) {
-      is_section = true;
-    } else if (std::strcmp(option, "-h") == 0) {
-      settings->help = true;
-      return true;
-    } else {
-      return slu::failed(failure, "unknown option:", option);
-    }
-    if (i + 1 >= argc)
-      return slu::failed(failure, "must have a value after argument;", option);
-    if (is_section) {
-      settings->section = section_value(argv[i + 1]);
-    } else {
-      *path = argv[i + 1];
-    }
-  }
-  if (!settings->action || !settings->fst || !settings->dico ||
-      settings->section == -1) {
-    return slu::failed(failure, "bad syntax, check '-h'", "");
-  }
-  return true;
+  using slu::OptionValue;
+  // Options and values go in pairs: a value is never looked at as an
+  // option, so it may begin with '-', and "-h" as a value is a value.
+  const slu::CommandOption options[] = {
+      {"-action", OptionValue::kText, &settings->action, /*required=*/true},
+      {"-fst", OptionValue::kText, &settings->fst, /*required=*/true},
+      {"-dico", OptionValue::kText, &settings->dico, /*required=*/true},
+      {"-section", OptionValue::kAtoi, &settings->section, /*required=*/true, /*absent=*/-1},
+      {"-h", OptionValue::kFlag, &settings->help},
+  };
+  return slu::read_command_line(argc, argv, options, failure);
 }
 
 bool load_action(const char *path, slu::Failure *failure) {

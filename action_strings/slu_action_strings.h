@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "failure.h"
 #include "slu_constants.h"
@@ -39,19 +40,20 @@ struct type_action {
 // The actions in the order of the action table, ended by a null ch_action.
 extern type_action T_action[MAX_ACTION];
 
-// The settings of the command line. The paths point into argv.
+// The settings of the command line.
 struct CommandLine {
-  const char *action = nullptr;  // -action: the action table
-  const char *fst = nullptr;     // -fst: the compiled model
-  const char *dico = nullptr;    // -dico: the word table
-  int32_t section = -1;          // -section; -1 stands for "not given"
-  bool help = false;             // "-h" stood at an option position
+  std::string action;  // -action: the action table
+  std::string fst;     // -fst: the compiled model
+  std::string dico;    // -dico: the word table
+  int section = -1;    // -section, read as atoi reads it; -1 stands for "not given"
+  bool help = false;   // "-h" stood at an option position
 };
 
-// Reads the arguments in pairs (option, value): a value is never examined as
-// an option. Stops with settings->help set as soon as "-h" stands at an
-// option position. Returns false with *failure set on the first error in
-// argument order, or when a setting is missing after the walk.
+// Reads the command line as command_line.h reads it: the four settings are
+// required (a section of -1 is none), and a value is never examined as an
+// option. Stops with settings->help set as soon as "-h" stands at an option
+// position. Returns false with *failure set on the first error in argument
+// order, or when a setting is missing after the walk.
 bool read_command_line(int argc, char **argv, CommandLine *settings,
                        slu::Failure *failure);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "command_line.h"
 #include "grammar_files.h"
 #include "slu_compile.h"
 
@@ -28,22 +29,11 @@ bool read_text_line(std::string_view text, std::size_t *pos, char *buffer) {
 bool parse_command_line(int argc, char **argv, CommandLine *command_line,
                         slu::Failure *failure) {
   *command_line = CommandLine();
-  bool have_prefix = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-prefix") == 0) {
-      if (i + 1 >= argc)
-        return slu::failed(failure, "must have a value after argument;", "-prefix");
-      command_line->prefix = argv[++i];
-      have_prefix = true;
-    } else if (std::strcmp(argv[i], "-h") == 0) {
-      command_line->help = true;
-      return true;
-    } else {
-      return slu::failed(failure, "unknown option:", argv[i]);
-    }
-  }
-  if (!have_prefix) return slu::failed(failure, "bad syntax, check '-h'", "");
-  return true;
+  const slu::CommandOption options[] = {
+      {"-prefix", slu::OptionValue::kText, &command_line->prefix, /*required=*/true},
+      {"-h", slu::OptionValue::kFlag, &command_line->help},
+  };
+  return slu::read_command_line(argc, argv, options, failure);
 }
 
 std::string usage_text(const char *program) {

@@ -230,8 +230,8 @@ struct CommandLine {
   bool help = false;  // "-h": print usage_text() and end with success
 };
 
-// Reads the command line. "-h" stops the walk and sets help; a bad command
-// line fails with its message.
+// Reads the command line (command_line.h): "-prefix" is required, "-h"
+// sets help and stops the walk; a bad command line fails with its message.
 bool parse_command_line(int argc, char **argv, CommandLine *command_line,
                         slu::Failure *failure);
 
