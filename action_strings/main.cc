@@ -15,8 +15,9 @@ int main(int argc, char **argv) {
     action_strings::print_usage(stderr, argv[0]);
     return 0;
   }
-  if (!action_strings::load_action(settings.action.c_str(), &failure) ||
-      !action_strings::process_section(settings.section, settings.fst.c_str(),
+  action_strings::ActionList actions;
+  if (!action_strings::load_action(settings.action.c_str(), &actions, &failure) ||
+      !action_strings::process_section(actions, settings.section, settings.fst.c_str(),
                                        settings.dico.c_str(), &failure)) {
     slu::report_failure(failure);
   }

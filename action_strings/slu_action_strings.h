@@ -1,5 +1,6 @@
-// Action string producer (namespace slu::action_strings): for every action of one section of a grammar, the
-// word string that a compiled model's best path produces for it.
+// Action string producer (namespace slu::action_strings): for every action
+// of one section of a grammar, the word string that a compiled model's best
+// path produces for it.
 //
 // The program loads the actions of the compiler's action table, then, action
 // by action, writes a one-action acceptor, lets the OpenFst command-line tools
@@ -11,17 +12,17 @@
 #ifndef ACTION_STRINGS_SLU_ACTION_STRINGS_H
 #define ACTION_STRINGS_SLU_ACTION_STRINGS_H
 
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "slu_constants.h"
 
 namespace slu::action_strings {
 
-// Capacity of the action table; one entry is kept for the end mark, so the
-// table holds at most MAX_ACTION - 1 actions.
+// Capacity of the action table: it holds at most MAX_ACTION - 1 actions.
 constexpr int MAX_ACTION = 2000;
 
 // Lines are read into buffers of slu::kLineBuffer bytes.
@@ -31,14 +32,14 @@ constexpr int MAX_ACTION = 2000;
 constexpr int MAX_LINE_FIELD = 10;
 
 // One action of the table.
-struct type_action {
-  char *ch_action;  // the action text (heap copy); null marks the table's end
-  int32_t section;  // the number right after "action("
-  int32_t code;     // the action's code: its output label in the model
+struct Action {
+  std::string text;  // the action text: its line's first token
+  int section;       // the number right after "action("
+  int code;          // the action's code: its output label in the model
 };
 
-// The actions in the order of the action table, ended by a null ch_action.
-extern type_action T_action[MAX_ACTION];
+// The actions in the order of the action table.
+using ActionList = std::vector<Action>;
 
 // The settings of the command line.
 struct CommandLine {
@@ -60,15 +61,18 @@ bool read_command_line(int argc, char **argv, CommandLine *settings,
 // Writes the usage text of "-h", with `program` as the program's name.
 void print_usage(std::FILE *out, const char *program);
 
-// Reads the action table at `path` into T_action (replacing what an earlier
-// call loaded). Returns false with *failure set when the file can't be
-// read, an action line is badly formed or the table is full.
-bool load_action(const char *path, slu::Failure *failure);
+// Reads the action table at `path` (read_table_lines, lines of at most
+// slu::kLineBuffer - 1 bytes) into *actions: the lines that hold "action(",
+// each its action text, a space and its code. Returns false with *failure
+// set when the file can't be read, an action line is badly formed or the
+// table is full.
+bool load_action(const char *path, ActionList *actions, slu::Failure *failure);
 
 // Writes to `out` the acceptor, in the OpenFst text format with numeric
 // labels, that accepts any sequence of the section's other actions followed
-// by the action T_action[index].
-void print_fst_section(std::FILE *out, int section, int index);
+// by the action actions[index].
+void print_fst_section(std::FILE *out, const ActionList &actions, int section,
+                       std::size_t index);
 
 // For every action of `section`, in table order, prints on standard output
 // the action's text, a tab and the best word string of the model `fst` that
@@ -78,8 +82,8 @@ void print_fst_section(std::FILE *out, int section, int index);
 // false with *failure set when a temporary file can't be written or read
 // back, or standard output can't be written; the lines of the actions done
 // before stay written.
-bool process_section(int section, const char *fst, const char *dico,
-                     slu::Failure *failure);
+bool process_section(const ActionList &actions, int section, const char *fst,
+                     const char *dico, slu::Failure *failure);
 
 // Splits `line` in place into fields (runs of characters other than space,
 // tab, newline and carriage return), stores them from fields[0] on and sets

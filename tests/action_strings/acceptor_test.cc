@@ -29,7 +29,8 @@ TEST(Acceptor, LoopsOverTheSectionsOtherActionsThenTheChosenOne) {
              "action(11,1,3,\"d\",\"w\") 8\n"
              "action(1,2,4,\"e\",\"v\") 9\n");
   slu::Failure failure;
-  ASSERT_TRUE(load_action(path.c_str(), &failure));
+  ActionList actions;
+  ASSERT_TRUE(load_action(path.c_str(), &actions, &failure));
   struct Case {
     int section, index;
     const char *acceptor;
@@ -44,7 +45,7 @@ TEST(Acceptor, LoopsOverTheSectionsOtherActionsThenTheChosenOne) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(captured([&](std::FILE *out) {
-                print_fst_section(out, c.section, c.index);
+                print_fst_section(out, actions, c.section, c.index);
               }),
               c.acceptor);
   }
