@@ -1,13 +1,14 @@
 // Command line and action table of the action string producer.
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
+#include "action_table.h"
+#include "command_line.h"
 #include "slu_action_strings.h"
 #include "text_scan.h"
-#include "unique_file.h"
 
-type_action T_action[MAX_ACTION];
+namespace slu::action_strings {
 
 namespace {
 
@@ -17,17 +18,39 @@ namespace {
 constexpr slu::IntFormat kScanfInt{/*skip_leading_space=*/true, /*whole_text=*/false,
                                    /*clamp=*/true};
 
-// The value of "-section", read as atoi does: no leading digits gives 0.
-int32_t section_value(const char *text) {
-  return slu::parse_int(text, kScanfInt).value_or(0);
-}
+// Adds the action of one line of the table (as read_table_lines cuts it) to
+// *actions; a line without "action(" adds nothing. The line ends at its
+// first NUL byte. Its first token is the action text and its second the
+// code, further tokens are ignored; the line up to the end of its first
+// token (leading spaces included) must begin with "action(" and a number.
+bool add_action_line(std::string_view part, ActionList *actions, slu::Failure *failure) {
+  static constexpr std::string_view kPrefix = "action(";
+  // Tokens are runs of characters other than space and newline: a tab or a
+  // carriage return belongs to its token.
+  static constexpr std::string_view kSeparators = " \n";
+  constexpr std::size_t kNone = std::string_view::npos;
+  const std::string_view line = part.substr(0, part.find('\0'));
+  if (line.find(kPrefix) == kNone) return true;
+  if (actions->size() == static_cast<std::size_t>(MAX_ACTION))
+    return slu::failed(failure, "cste MAX_ACTION too small", "");
 
-// Releases what an earlier load left in the table.
-void clear_table() {
-  for (type_action &entry : T_action) {
-    std::free(entry.ch_action);
-    entry = type_action{nullptr, 0, 0};
-  }
+  const std::size_t text_begin = line.find_first_not_of(kSeparators);
+  const std::size_t text_end = std::min(line.find_first_of(kSeparators, text_begin), line.size());
+  const std::string_view head = line.substr(0, text_end);
+  const std::size_t code_begin = line.find_first_not_of(kSeparators, text_end);
+  if (code_begin == kNone) return slu::failed(failure, "bad format:", std::string(head));
+  const std::string_view code_token =
+      line.substr(code_begin, line.find_first_of(kSeparators, code_begin) - code_begin);
+
+  std::optional<int> section;
+  if (head.substr(0, kPrefix.size()) == kPrefix)
+    section = slu::parse_int(head.substr(kPrefix.size()), kScanfInt);
+  if (!section) return slu::failed(failure, "bad format:", std::string(head));
+  const std::optional<int> code = slu::parse_int(code_token, kScanfInt);
+  if (!code) return slu::failed(failure, "bad format:", std::string(code_token));
+  actions->push_back(
+      {std::string(line.substr(text_begin, text_end - text_begin)), *section, *code});
+  return true;
 }
 
 }  // namespace
@@ -42,79 +65,31 @@ void print_usage(std::FILE *out, const char *program) {
 bool read_command_line(int argc, char **argv, CommandLine *settings,
                        slu::Failure *failure) {
   *settings = CommandLine{};
-  // Options and values go in pairs: the walk never looks at a value as an
-  // option, so a value may begin with '-' and "-h" as a value is a value.
-  for (int i = 1; i < argc; i += 2) {
-    const char *option = argv[i];
-    const char **path = nullptr;
-    bool is_section = false;
-    if (std::strcmp(option, "-action") == 0) {
-      path = &settings->action;
-    } else if (std::strcmp(option, "-fst") == 0) {
-      path = &settings->fst;
-    } else if (std::strcmp(option, "-dico") == 0) {
-      path = &settings->dico;
-    } else if (std::strcmp(option, "-section") == 0) {
-      is_section = true;
-    } else if (std::strcmp(option, "-h") == 0) {
-      settings->help = true;
-      return true;
-    } else {
-      return slu::failed(failure, "unknown option:", option);
-    }
-    if (i + 1 >= argc)
-      return slu::failed(failure, "must have a value after argument;", option);
-    if (is_section) {
-      settings->section = section_value(argv[i + 1]);
-    } else {
-      *path = argv[i + 1];
-    }
-  }
-  if (!settings->action || !settings->fst || !settings->dico ||
-      settings->section == -1) {
-    return slu::failed(failure, "bad syntax, check '-h'", "");
-  }
-  return true;
+  using slu::OptionValue;
+  // Options and values go in pairs: a value is never looked at as an
+  // option, so it may begin with '-', and "-h" as a value is a value.
+  const slu::CommandOption options[] = {
+      {"-action", OptionValue::kText, &settings->action, /*required=*/true},
+      {"-fst", OptionValue::kText, &settings->fst, /*required=*/true},
+      {"-dico", OptionValue::kText, &settings->dico, /*required=*/true},
+      {"-section", OptionValue::kAtoi, &settings->section, /*required=*/true, /*absent=*/-1},
+      {"-h", OptionValue::kFlag, &settings->help},
+  };
+  return slu::read_command_line(argc, argv, options, failure);
 }
 
-bool load_action(const char *path, slu::Failure *failure) {
-  clear_table();
-  slu::UniqueFile file = slu::open_file(path, "r");
-  if (!file) return slu::failed(failure, "can't open:", path);
-
-  static const char kPrefix[] = "action(";
-  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-  static char line[LINE_SIZE];
-  int count = 0;
-  while (std::fgets(line, sizeof line, file.get())) {
-    if (!std::strstr(line, kPrefix)) continue;
-    if (count == MAX_ACTION)
-      return slu::failed(failure, "cste MAX_ACTION too small", "");
-
-    // Tokens are runs of characters other than space and newline: a tab or
-    // a carriage return belongs to its token. strtok ends the line at the
-    // end of its first token, so from here on `line` is the line's start up
-    // to that point (leading spaces included).
-    char *text = std::strtok(line, " \n");
-    char *code_token = std::strtok(nullptr, " \n");
-    if (!code_token) return slu::failed(failure, "bad format:", line);
-
-    std::optional<int> section;
-    if (std::strncmp(line, kPrefix, kPrefixLength) == 0)
-      section = slu::parse_int(line + kPrefixLength, kScanfInt);
-    if (!section) return slu::failed(failure, "bad format:", line);
-    const std::optional<int> code = slu::parse_int(code_token, kScanfInt);
-    if (!code) return slu::failed(failure, "bad format:", code_token);
-
-    char *copy = strdup(text);
-    if (!copy) return slu::failed(failure, "out of memory", "");
-    T_action[count++] = type_action{copy, *section, *code};
-  }
-  // A file that opens but can't be read (a directory) is not an empty table.
-  if (std::ferror(file.get())) return slu::failed(failure, "can't open:", path);
-  // The entry after the last action must stay free for the end mark.
-  if (count == MAX_ACTION)
+bool load_action(const char *path, ActionList *actions, slu::Failure *failure) {
+  actions->clear();
+  if (!read_table_lines(
+          path, kLineBuffer - 1,
+          [&](std::string_view line) { return add_action_line(line, actions, failure); },
+          failure))
+    return false;
+  // The table holds at most MAX_ACTION - 1 actions: a full one fails at the
+  // end of the file too.
+  if (actions->size() == static_cast<std::size_t>(MAX_ACTION))
     return slu::failed(failure, "cste MAX_ACTION too small", "");
-  T_action[count].ch_action = nullptr;
   return true;
 }
+
+}  // namespace slu::action_strings

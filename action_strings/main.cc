@@ -6,17 +6,19 @@
 #include "slu_action_strings.h"
 
 int main(int argc, char **argv) {
-  CommandLine settings;
+  namespace action_strings = slu::action_strings;
+  action_strings::CommandLine settings;
   slu::Failure failure;
-  if (!read_command_line(argc, argv, &settings, &failure))
+  if (!action_strings::read_command_line(argc, argv, &settings, &failure))
     slu::report_failure(failure);
   if (settings.help) {
-    print_usage(stderr, argv[0]);
+    action_strings::print_usage(stderr, argv[0]);
     return 0;
   }
-  if (!load_action(settings.action, &failure) ||
-      !process_section(settings.section, settings.fst, settings.dico,
-                       &failure)) {
+  action_strings::ActionList actions;
+  if (!action_strings::load_action(settings.action.c_str(), &actions, &failure) ||
+      !action_strings::process_section(actions, settings.section, settings.fst.c_str(),
+                                       settings.dico.c_str(), &failure)) {
     slu::report_failure(failure);
   }
   return 0;

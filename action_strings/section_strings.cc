@@ -13,6 +13,8 @@
 #include "slu_action_strings.h"
 #include "unique_file.h"
 
+namespace slu::action_strings {
+
 namespace {
 
 constexpr char kAcceptorText[] = "temp.tmp";
@@ -51,7 +53,8 @@ bool remove_temporary(const char *name, slu::Failure *failure) {
 // created exclusively and never through a link, and every write and the
 // close are checked, so that a full disk or a file-size limit never leaves a
 // truncated acceptor for the tools to read.
-bool write_acceptor(int section, int index, slu::Failure *failure) {
+bool write_acceptor(const ActionList &actions, int section, std::size_t index,
+                    slu::Failure *failure) {
   if (!remove_temporary(kAcceptorText, failure)) return false;
   const int fd =
       open(kAcceptorText, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY, 0666);
@@ -60,7 +63,7 @@ bool write_acceptor(int section, int index, slu::Failure *failure) {
     if (fd >= 0) close(fd);
     return slu::failed(failure, "can't write in:", kAcceptorText);
   }
-  print_fst_section(acceptor, section, index);
+  print_fst_section(acceptor, actions, section, index);
   const bool write_failed = std::ferror(acceptor) != 0;
   if (std::fclose(acceptor) != 0 || write_failed)
     return slu::failed(failure, "can't write in:", kAcceptorText);
@@ -100,9 +103,9 @@ std::string best_path_command(const char *fst, const char *dico) {
 
 }  // namespace
 
-int split_fields(char *line, char *fields[MAX_FIELD]) {
+int split_fields(char *line, char *fields[MAX_LINE_FIELD]) {
   static const char kSeparators[] = " \t\n\r";
-  for (int i = 0; i < MAX_FIELD; ++i) fields[i] = nullptr;
+  for (int i = 0; i < MAX_LINE_FIELD; ++i) fields[i] = nullptr;
   int count = 0;
   char *p = line;
   while (true) {
@@ -110,7 +113,7 @@ int split_fields(char *line, char *fields[MAX_FIELD]) {
     if (*p == '\0') break;
     char *end = p + std::strcspn(p, kSeparators);
     // The last slot stays null; fields beyond it are ignored.
-    if (count == MAX_FIELD - 1) break;
+    if (count == MAX_LINE_FIELD - 1) break;
     fields[count++] = p;
     if (*end == '\0') break;
     *end = '\0';
@@ -119,31 +122,32 @@ int split_fields(char *line, char *fields[MAX_FIELD]) {
   return count;
 }
 
-void print_fst_section(std::FILE *out, int section, int index) {
-  for (int j = 0; T_action[j].ch_action; ++j) {
-    if (j != index && T_action[j].section == section) {
-      std::fprintf(out, "0\t0\t%d\n", T_action[j].code);
+void print_fst_section(std::FILE *out, const ActionList &actions, int section,
+                       std::size_t index) {
+  for (std::size_t j = 0; j < actions.size(); ++j) {
+    if (j != index && actions[j].section == section) {
+      std::fprintf(out, "0\t0\t%d\n", actions[j].code);
     }
   }
-  std::fprintf(out, "0\t1\t%d\n", T_action[index].code);
+  std::fprintf(out, "0\t1\t%d\n", actions[index].code);
   std::fprintf(out, "1\n");
 }
 
-bool process_section(int section, const char *fst, const char *dico,
-                     slu::Failure *failure) {
-  static char ch[LINE_SIZE];
-  static char *t_field[MAX_FIELD];
+bool process_section(const ActionList &actions, int section, const char *fst,
+                     const char *dico, slu::Failure *failure) {
+  char ch[kLineBuffer];
+  char *t_field[MAX_LINE_FIELD];
   const std::string command = best_path_command(fst, dico);
 
-  for (int i = 0; T_action[i].ch_action; ++i) {
-    if (T_action[i].section != section) continue;
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    if (actions[i].section != section) continue;
     // Composed whole, never cut: a command the shell can't take is refused.
     if (command.size() >= kMaxShellCommand) {
       return slu::failed(failure, "command too long for the shell:",
                        std::to_string(command.size()) + " bytes");
     }
 
-    if (!write_acceptor(section, i, failure)) return false;
+    if (!write_acceptor(actions, section, i, failure)) return false;
     // Each file a command writes is removed before it runs: a shell that
     // could not be started never leaves the previous action's file to be
     // read as this action's result, and no link is written through.
@@ -171,8 +175,10 @@ bool process_section(int section, const char *fst, const char *dico,
     }
     if (std::ferror(words.get()))
       return slu::failed(failure, "can't read:", kWords);
-    std::printf("%s\t%s\n", T_action[i].ch_action,
+    std::printf("%s\t%s\n", actions[i].text.c_str(),
                 phrase.empty() ? "WARNING" : phrase.c_str());
   }
   return flush_stdout(failure);
 }
+
+}  // namespace slu::action_strings

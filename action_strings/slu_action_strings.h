@@ -1,5 +1,6 @@
-// Action string producer: for every action of one section of a grammar, the
-// word string that a compiled model's best path produces for it.
+// Action string producer (namespace slu::action_strings): for every action
+// of one section of a grammar, the word string that a compiled model's best
+// path produces for it.
 //
 // The program loads the actions of the compiler's action table, then, action
 // by action, writes a one-action acceptor, lets the OpenFst command-line tools
@@ -11,61 +12,67 @@
 #ifndef ACTION_STRINGS_SLU_ACTION_STRINGS_H
 #define ACTION_STRINGS_SLU_ACTION_STRINGS_H
 
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "failure.h"
+#include "slu_constants.h"
 
-// Capacity of the action table; one entry is kept for the end mark, so the
-// table holds at most MAX_ACTION - 1 actions.
+namespace slu::action_strings {
+
+// Capacity of the action table: it holds at most MAX_ACTION - 1 actions.
 constexpr int MAX_ACTION = 2000;
 
-// Size of the line buffers (at most LINE_SIZE - 1 characters read at a time;
-// a longer line is read in several parts, each handled as a line).
-constexpr int LINE_SIZE = 8000;
+// Lines are read into buffers of slu::kLineBuffer bytes.
 
 // Field slots of a line read back from "temp.fst.txt": at most
-// MAX_FIELD - 1 fields are kept, the slot after the last one stays null.
-constexpr int MAX_FIELD = 10;
+// MAX_LINE_FIELD - 1 fields are kept, the slot after the last one stays null.
+constexpr int MAX_LINE_FIELD = 10;
 
 // One action of the table.
-struct type_action {
-  char *ch_action;  // the action text (heap copy); null marks the table's end
-  int32_t section;  // the number right after "action("
-  int32_t code;     // the action's code: its output label in the model
+struct Action {
+  std::string text;  // the action text: its line's first token
+  int section;       // the number right after "action("
+  int code;          // the action's code: its output label in the model
 };
 
-// The actions in the order of the action table, ended by a null ch_action.
-extern type_action T_action[MAX_ACTION];
+// The actions in the order of the action table.
+using ActionList = std::vector<Action>;
 
-// The settings of the command line. The paths point into argv.
+// The settings of the command line.
 struct CommandLine {
-  const char *action = nullptr;  // -action: the action table
-  const char *fst = nullptr;     // -fst: the compiled model
-  const char *dico = nullptr;    // -dico: the word table
-  int32_t section = -1;          // -section; -1 stands for "not given"
-  bool help = false;             // "-h" stood at an option position
+  std::string action;  // -action: the action table
+  std::string fst;     // -fst: the compiled model
+  std::string dico;    // -dico: the word table
+  int section = -1;    // -section, read as atoi reads it; -1 stands for "not given"
+  bool help = false;   // "-h" stood at an option position
 };
 
-// Reads the arguments in pairs (option, value): a value is never examined as
-// an option. Stops with settings->help set as soon as "-h" stands at an
-// option position. Returns false with *failure set on the first error in
-// argument order, or when a setting is missing after the walk.
+// Reads the command line as command_line.h reads it: the four settings are
+// required (a section of -1 is none), and a value is never examined as an
+// option. Stops with settings->help set as soon as "-h" stands at an option
+// position. Returns false with *failure set on the first error in argument
+// order, or when a setting is missing after the walk.
 bool read_command_line(int argc, char **argv, CommandLine *settings,
                        slu::Failure *failure);
 
 // Writes the usage text of "-h", with `program` as the program's name.
 void print_usage(std::FILE *out, const char *program);
 
-// Reads the action table at `path` into T_action (replacing what an earlier
-// call loaded). Returns false with *failure set when the file can't be
-// read, an action line is badly formed or the table is full.
-bool load_action(const char *path, slu::Failure *failure);
+// Reads the action table at `path` (read_table_lines, lines of at most
+// slu::kLineBuffer - 1 bytes) into *actions: the lines that hold "action(",
+// each its action text, a space and its code. Returns false with *failure
+// set when the file can't be read, an action line is badly formed or the
+// table is full.
+bool load_action(const char *path, ActionList *actions, slu::Failure *failure);
 
 // Writes to `out` the acceptor, in the OpenFst text format with numeric
 // labels, that accepts any sequence of the section's other actions followed
-// by the action T_action[index].
-void print_fst_section(std::FILE *out, int section, int index);
+// by the action actions[index].
+void print_fst_section(std::FILE *out, const ActionList &actions, int section,
+                       std::size_t index);
 
 // For every action of `section`, in table order, prints on standard output
 // the action's text, a tab and the best word string of the model `fst` that
@@ -75,13 +82,15 @@ void print_fst_section(std::FILE *out, int section, int index);
 // false with *failure set when a temporary file can't be written or read
 // back, or standard output can't be written; the lines of the actions done
 // before stay written.
-bool process_section(int section, const char *fst, const char *dico,
-                     slu::Failure *failure);
+bool process_section(const ActionList &actions, int section, const char *fst,
+                     const char *dico, slu::Failure *failure);
 
 // Splits `line` in place into fields (runs of characters other than space,
 // tab, newline and carriage return), stores them from fields[0] on and sets
 // the slot after the last stored one to null. Fields past the
-// (MAX_FIELD - 1)-th are ignored. Returns the number of fields stored.
-int split_fields(char *line, char *fields[MAX_FIELD]);
+// (MAX_LINE_FIELD - 1)-th are ignored. Returns the number of fields stored.
+int split_fields(char *line, char *fields[MAX_LINE_FIELD]);
+
+}  // namespace slu::action_strings
 
 #endif  // ACTION_STRINGS_SLU_ACTION_STRINGS_H

@@ -219,7 +219,7 @@ bool compile_grammar_file(const std::string &path, const std::string &prefix,
   UniqueFile in = open_file(path.c_str(), "r");
   std::error_code error;
   if (!in || fs::is_directory(path, error)) return failed(failure, "can't open:", path);
-  return compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
+  return compiler::compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
 }
 
 GrammarActions::GrammarActions(const std::map<int, std::string> &texts,

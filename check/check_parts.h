@@ -23,6 +23,12 @@
 
 namespace slu {
 
+// What the compiler records of a grammar's elements.
+using compiler::GrammarSources;
+using compiler::KeywordSource;
+using compiler::SectionSource;
+using compiler::SequenceSource;
+
 // ---- Compiling ------------------------------------------------------------------
 
 // Compiles the grammar at path into the files named from prefix, reading

@@ -1,7 +1,8 @@
 // What the compiler, the model builder and the engine must agree on: the
 // reserved symbols of both symbol tables, the mark of words absorbed without
-// meaning, the most words of an utterance, and the costs that the compiler
-// writes and the builder adds on top.
+// meaning, the line buffer of the grammar tools, the most words of an
+// utterance, and the costs that the compiler writes and the builder adds on
+// top.
 //
 // The orderings that make the model understand as documented are checked
 // at compile time at the end of this file.
@@ -25,6 +26,11 @@ inline constexpr int kFirstGrammarLabel = 2;
 inline constexpr int kAbsorbedMark = kJokerLabel;
 
 // ---- Input -------------------------------------------------------------------
+
+// Line buffer of the grammar compiler and of slu_action_strings: a line is
+// read at most kLineBuffer - 1 bytes at a time, so a longer line arrives in
+// parts, each handled as a line of its own.
+inline constexpr int kLineBuffer = 8000;
 
 // The most words that one utterance of quiro_slu (and of slu_understand)
 // holds.

@@ -4,14 +4,13 @@
 #include "slu_compile.h"
 #include "slu_constants.h"
 
-const char *const CHepsilon = slu::kEpsilonText;
-const char *const CHglouton = slu::kJokerText;
+namespace slu::compiler {
 
 // Linear look-up from index 2 (fewer than a thousand entries), entering the
 // text at the end when it is new. The reserved texts are never matched.
 static bool index_of(std::vector<std::string> &table, int &count,
                      const std::string &text, int *index, slu::Failure *failure) {
-  int found = 2;
+  int found = slu::kFirstGrammarLabel;
   while (found < count && table[found] != text) ++found;
   if (index != nullptr) *index = found;
   if (found < count) return true;
@@ -35,9 +34,11 @@ bool write_dico(const std::string &file_name,
                 slu::Failure *failure) {
   OutFile out;
   if (!out.open(file_name, failure)) return false;
-  std::fprintf(out.get(), "%s 0\n", CHepsilon);
-  std::fprintf(out.get(), "%s 1\n", CHglouton);
-  for (int i = 2; i < count; ++i)
+  std::fprintf(out.get(), "%s %d\n", slu::kEpsilonText, slu::kEpsilonLabel);
+  std::fprintf(out.get(), "%s %d\n", slu::kJokerText, slu::kJokerLabel);
+  for (int i = slu::kFirstGrammarLabel; i < count; ++i)
     std::fprintf(out.get(), "%s %d\n", table[i].c_str(), i);
   return out.close(failure);
 }
+
+}  // namespace slu::compiler

@@ -1,29 +1,39 @@
-// Command line and the run from the first input line to the last file.
+// Command line, input lines and the run from the first input line to the
+// last file.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "command_line.h"
 #include "grammar_files.h"
 #include "slu_compile.h"
+
+namespace slu::compiler {
+
+bool read_line(std::FILE *in, char *buffer) {
+  return std::fgets(buffer, kLineBuffer, in) != nullptr;
+}
+
+bool read_text_line(std::string_view text, std::size_t *pos, char *buffer) {
+  if (*pos >= text.size()) return false;
+  // As fgets: up to the line end, included, or kLineBuffer - 1 bytes.
+  std::size_t length = std::min<std::size_t>(kLineBuffer - 1, text.size() - *pos);
+  const std::size_t line_end = text.find('\n', *pos);
+  if (line_end != std::string_view::npos) length = std::min(length, line_end - *pos + 1);
+  std::memcpy(buffer, text.data() + *pos, length);
+  buffer[length] = '\0';
+  *pos += length;
+  return true;
+}
 
 bool parse_command_line(int argc, char **argv, CommandLine *command_line,
                         slu::Failure *failure) {
   *command_line = CommandLine();
-  bool have_prefix = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-prefix") == 0) {
-      if (i + 1 >= argc)
-        return slu::failed(failure, "must have a value after argument;", "-prefix");
-      command_line->prefix = argv[++i];
-      have_prefix = true;
-    } else if (std::strcmp(argv[i], "-h") == 0) {
-      command_line->help = true;
-      return true;
-    } else {
-      return slu::failed(failure, "unknown option:", argv[i]);
-    }
-  }
-  if (!have_prefix) return slu::failed(failure, "bad syntax, check '-h'", "");
-  return true;
+  const slu::CommandOption options[] = {
+      {"-prefix", slu::OptionValue::kText, &command_line->prefix, /*required=*/true},
+      {"-h", slu::OptionValue::kFlag, &command_line->help},
+  };
+  return slu::read_command_line(argc, argv, options, failure);
 }
 
 std::string usage_text(const char *program) {
@@ -34,7 +44,7 @@ bool start_grammar(compile_state &st, const std::string &prefix,
                    slu::Failure *failure) {
   st.prefix = prefix;
   if (!st.section0_file.open(prefix + slu::kEntrySuffix, failure)) return false;
-  std::fprintf(st.section0_file.get(), "0\n");
+  write_final(st.section0_file.get(), 0);
   return true;
 }
 
@@ -57,7 +67,7 @@ bool finish_grammar(compile_state &st, slu::Failure *failure) {
       !close_sequence(st, Closing::kAtEndOfInput, failure))
     return false;
   return st.section_file.close(failure) && st.section0_file.close(failure) &&
-         write_clean_tail(st, failure) && write_glouton(st.prefix, failure) &&
+         write_clean_tail(st, failure) && write_joker(st.prefix, failure) &&
          write_dico(st.prefix + slu::kActionTableSuffix, st.T_dico_action,
                     st.NbAction, failure) &&
          write_dico(st.prefix + slu::kWordTableSuffix, st.T_dico_word, st.NbWord,
@@ -76,7 +86,7 @@ bool compile_lines(const std::string &prefix, NextLine next_line,
                    GrammarSources *sources) {
   compile_state st;
   if (!start_grammar(st, prefix, failure)) return false;
-  char line[MAX_LINE];
+  char line[kLineBuffer];
   while (next_line(line))
     if (!handle_line(st, line, failure)) return false;
   if (!input_ended(failure) || !finish_grammar(st, failure)) return false;
@@ -106,3 +116,5 @@ bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
       prefix, [&](char *line) { return read_text_line(grammar, &pos, line); },
       [](slu::Failure *) { return true; }, failure, sources);
 }
+
+}  // namespace slu::compiler

@@ -10,6 +10,8 @@
 #include "slu_constants.h"
 #include "text_scan.h"
 
+namespace slu::compiler {
+
 namespace {
 
 // A section attribute that is required but absent or empty: its line is
@@ -21,16 +23,43 @@ bool missing_section_field(const char *field, int section_id,
                                      std::to_string(section_id) + "\n");
 }
 
-// A section's action attribute and its words attribute, both required, read
-// in that order.
-bool read_action_and_words(const char *line, const char *action_name,
-                           const char *words_name, int section_id,
-                           std::string *action, std::string *words,
-                           slu::Failure *failure) {
-  if (!get_field(line, action_name, action, failure)) return false;
-  if (action->empty()) return missing_section_field(action_name, section_id, failure);
-  if (!get_field(line, words_name, words, failure)) return false;
-  if (words->empty()) return missing_section_field(words_name, section_id, failure);
+// One attribute of a section line, read once: its value, or the failure
+// that reading it gave. The failure is reported where the value is first
+// needed, so that the files of the steps before stay as they were.
+struct SectionAttribute {
+  explicit SectionAttribute(const char *attribute_name) : name(attribute_name) {}
+  const char *name;
+  std::string value;
+  bool read = false;
+  slu::Failure unread;
+  std::vector<std::string> words;  // the value's words (start and end)
+};
+
+// A section line, parsed once before anything of the section is written.
+struct SectionLine {
+  SectionAttribute id{"id"};
+  SectionAttribute action_start{"action_start"}, start{"start"};
+  SectionAttribute action_end{"action_end"}, end{"end"};
+};
+
+SectionLine parse_section_line(const char *line) {
+  SectionLine section;
+  for (SectionAttribute *attribute : {&section.id, &section.action_start, &section.start,
+                                      &section.action_end, &section.end})
+    attribute->read = get_field(line, attribute->name, &attribute->value, &attribute->unread);
+  for (SectionAttribute *words : {&section.start, &section.end})
+    if (words->read) words->words = slu::split_words(words->value, kWordSeparators);
+  return section;
+}
+
+// The value of a required attribute: its read failure, or the missing
+// field's line when it is empty.
+bool require(const SectionAttribute &attribute, int section_id, slu::Failure *failure) {
+  if (!attribute.read) {
+    *failure = attribute.unread;
+    return false;
+  }
+  if (attribute.value.empty()) return missing_section_field(attribute.name, section_id, failure);
   return true;
 }
 
@@ -45,10 +74,10 @@ std::string keyword_action(int section, int sequence, int keyword,
 }
 
 // "change_section(id,"action","words")" with its spaces made "_".
-std::string section_action(const std::string &id, const std::string &action,
-                           const std::string &words) {
-  std::string text =
-      "change_section(" + id + "," + quoted(action) + "," + quoted(words) + ")";
+std::string section_action(const std::string &id, const SectionAttribute &action,
+                           const SectionAttribute &words) {
+  std::string text = "change_section(" + id + "," + quoted(action.value) + "," +
+                     quoted(words.value) + ")";
   remove_space(text);
   return text;
 }
@@ -65,16 +94,15 @@ bool write_section_path(compile_state &st, std::FILE *out, const std::string &ac
   if (!from_action_to_index(st, action, &index, failure)) return false;
   const int n = static_cast<int>(words.size());
   for (int p = 0; p < n; ++p) {
-    std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", source(p), first_target + p,
-                 words[p].c_str(), p == n - 1 ? index : 0);
+    write_arc(out, source(p), first_target + p, words[p].c_str(), p == n - 1 ? index : 0);
     if (!from_word_to_index(st, words[p], nullptr, failure)) return false;
   }
   return true;
 }
 
-// An arc that reads nothing and outputs `action` (0 for none), weight 0.
-void write_epsilon_arc(std::FILE *out, int source, int target, int action) {
-  std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", source, target, CHepsilon, action);
+// An arc that reads nothing and outputs `action` (0 for none).
+void write_epsilon_arc(std::FILE *out, int source, int target, int action, int weight = 0) {
+  write_arc(out, source, target, slu::kEpsilonText, action, weight);
 }
 
 void write_start_arc(compile_state &st, int action) {
@@ -86,8 +114,8 @@ void write_start_arc(compile_state &st, int action) {
 // no tab in it, and not "<epsilon>" or "<joker>" itself.
 bool check_words(const std::vector<std::string> &words, slu::Failure *failure) {
   for (const std::string &word : words)
-    if (word.find('\t') != std::string::npos || word == CHepsilon ||
-        word == CHglouton)
+    if (word.find('\t') != std::string::npos || word == slu::kEpsilonText ||
+        word == slu::kJokerText)
       return slu::failed(failure, "bad value:", word);
   return true;
 }
@@ -110,8 +138,12 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   st.sequence_number = 0;
   st.current_state = 0;
 
-  std::string id;
-  if (!get_field(line, "id", &id, failure)) return false;
+  SectionLine section = parse_section_line(line);
+  if (!section.id.read) {
+    *failure = section.id.unread;
+    return false;
+  }
+  const std::string &id = section.id.value;
   // Read as a "%d" conversion reads it: blanks, a sign, digits, the rest
   // ignored; a number beyond the int range is refused.
   const std::optional<int> number = slu::parse_int(id, {/*skip_leading_space=*/true});
@@ -127,61 +159,49 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
       st.section_ids.count(section_id) != 0)
     return slu::failed(failure, "bad value:", id);
   st.section_id = section_id;
-  // The start and end words, split once and checked before anything of the
-  // section is written; the paths below are made of them. A value that
-  // can't be read fails where it is read, below.
-  std::vector<std::string> start_words, end_words;
-  for (const auto &[name, words] :
-       {std::pair{"start", &start_words}, std::pair{"end", &end_words}}) {
-    std::string value;
-    slu::Failure unread;
-    if (!get_field(line, name, &value, &unread)) continue;
-    *words = slu::split_words(value, kWordSeparators);
-    if (!check_words(*words, failure)) return false;
-  }
+  // The start and end words are checked before anything of the section is
+  // written; the paths below are made of them.
+  if (!check_words(section.start.words, failure) || !check_words(section.end.words, failure))
+    return false;
   st.section_ids.insert(section_id);
 
   if (!st.section_file.open(slu::section_file_name(st.prefix, id), failure))
     return false;
-
-  std::string action_start, start;
-  if (!read_action_and_words(line, "action_start", "start", section_id,
-                             &action_start, &start, failure))
+  if (!require(section.action_start, section_id, failure) ||
+      !require(section.start, section_id, failure))
     return false;
 
   SectionSource source;
   source.line = st.sources.line;
   source.number = section_id;
   source.id = id;
-  source.action_start = action_start;
-  source.start = std::move(start_words);
+  source.action_start = section.action_start.value;
+  source.start = section.start.words;
 
   const int last = st.section0_last_state;
   if (!write_section_path(st, st.section0_file.get(),
-                          section_action(std::to_string(section_id), action_start, start),
+                          section_action(std::to_string(section_id), section.action_start,
+                                         section.start),
                           source.start, last + 1,
                           [last](int p) { return p == 0 ? 0 : last + p; },
                           &source.entry_action, failure))
     return false;
   st.section0_last_state += static_cast<int>(source.start.size());
-  std::fprintf(st.section0_file.get(), "%d\n", st.section0_last_state);
+  write_final(st.section0_file.get(), st.section0_last_state);
 
   OutFile exit_file;
-  if (!exit_file.open(slu::exit_file_name(st.prefix, section_id),
-                      failure))
-    return false;
-  std::string action_end, end;
-  if (!read_action_and_words(line, "action_end", "end", section_id,
-                             &action_end, &end, failure))
+  if (!exit_file.open(slu::exit_file_name(st.prefix, section_id), failure) ||
+      !require(section.action_end, section_id, failure) ||
+      !require(section.end, section_id, failure))
     return false;
 
-  source.action_end = action_end;
-  source.end = std::move(end_words);
-  if (!write_section_path(st, exit_file.get(), section_action("0", action_end, end),
-                          source.end, 1, [](int p) { return p; },
-                          &source.exit_action, failure))
+  source.action_end = section.action_end.value;
+  source.end = section.end.words;
+  if (!write_section_path(st, exit_file.get(),
+                          section_action("0", section.action_end, section.end), source.end, 1,
+                          [](int p) { return p; }, &source.exit_action, failure))
     return false;
-  std::fprintf(exit_file.get(), "%d\n", static_cast<int>(source.end.size()));
+  write_final(exit_file.get(), static_cast<int>(source.end.size()));
   st.sources.sections.push_back(std::move(source));
   return exit_file.close(failure);
 }
@@ -250,22 +270,18 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
   for (int p = 0; p < n; ++p) {
     const char *word = words[p].c_str();
     if (st.variable_order && p == 0) {
-      std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", s, q + 1, word, a);
+      write_arc(out, s, q + 1, word, a);
     } else {
-      std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", q + p, q + p + 1, word,
-                   p == 0 ? a : 0);
+      write_arc(out, q + p, q + p + 1, word, p == 0 ? a : 0);
       // Inner words may be left out, at a cost.
-      if (p > 0 && p < n - 1)
-        std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", q + p, q + p + 1, CHepsilon,
-                     0, slu::kSkipCost);
+      if (p > 0 && p < n - 1) write_epsilon_arc(out, q + p, q + p + 1, 0, slu::kSkipCost);
     }
     if (!from_word_to_index(st, words[p], nullptr, failure)) return false;
   }
   if (st.variable_order) {
     write_epsilon_arc(out, q + n, s, 0);
   } else if (st.repetition && n > 0) {
-    std::fprintf(out, "%d\t%d\t%s\t%d\t0\n", q + n, q + 1, words[0].c_str(),
-                 a);
+    write_arc(out, q + n, q + 1, words[0].c_str(), a);
   }
   if (action == "#end") {
     st.end_keyword_seen = true;
@@ -273,10 +289,8 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
     if (st.T_end_state.size() >= static_cast<std::size_t>(MAX_END_STATE))
       return slu::failed(failure, "cste MAX_END_STATE too small", "");
   }
-  std::fprintf(out, "%d\t%d\n", q + n, slu::kKeywordFinalCost);
-  if (!st.variable_order)
-    std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", q, q + n, CHglouton, a,
-                 slu::kKeywordJokerCost);
+  write_final(out, q + n, slu::kKeywordFinalCost);
+  if (!st.variable_order) write_arc(out, q, q + n, slu::kJokerText, a, slu::kKeywordJokerCost);
   st.current_state = q + n;
   return true;
 }
@@ -316,7 +330,7 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
 
   if (where == Closing::kAtNewSequence) {
     join_end_states();
-    std::fprintf(out, "%d\n", q + 1);
+    write_final(out, q + 1);
     st.current_state = q + 1;
     return true;
   }
@@ -330,9 +344,11 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
     return false;
 
   join_end_states();
-  std::fprintf(out, "%d\t%d\n", q + 1, slu::kKeywordFinalCost);
+  write_final(out, q + 1, slu::kKeywordFinalCost);
   write_epsilon_arc(out, q + 1, q + 2, x);
   write_epsilon_arc(out, q + 2, q + 3, k);
-  std::fprintf(out, "%d\n", q + 3);
+  write_final(out, q + 3);
   return true;
 }
+
+}  // namespace slu::compiler

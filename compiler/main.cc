@@ -6,15 +6,16 @@
 #include "slu_compile.h"
 
 int main(int argc, char **argv) {
-  CommandLine command_line;
+  namespace compiler = slu::compiler;
+  compiler::CommandLine command_line;
   slu::Failure failure;
-  if (!parse_command_line(argc, argv, &command_line, &failure))
+  if (!compiler::parse_command_line(argc, argv, &command_line, &failure))
     slu::report_failure(failure);
   if (command_line.help) {
-    std::fputs(usage_text(argv[0]).c_str(), stderr);
+    std::fputs(compiler::usage_text(argv[0]).c_str(), stderr);
     return 0;
   }
-  if (!compile_grammar(stdin, command_line.prefix, &failure))
+  if (!compiler::compile_grammar(stdin, command_line.prefix, &failure))
     slu::report_failure(failure);
   return 0;
 }

@@ -1,8 +1,10 @@
-// Output files: the checked text file and the two transducers written after
-// the input (cleaning and joker).
+// Output files: the checked text file, the lines of transducer files, and
+// the two transducers written after the input (cleaning and joker).
 #include "grammar_files.h"
 #include "slu_compile.h"
 #include "slu_constants.h"
+
+namespace slu::compiler {
 
 OutFile::~OutFile() {
   if (file_ != nullptr) std::fclose(file_);
@@ -26,6 +28,21 @@ bool OutFile::close(slu::Failure *failure) {
   return true;
 }
 
+void write_arc(std::FILE *out, int source, int target, const char *input, int output,
+               int weight) {
+  std::fprintf(out, "%d\t%d\t%s\t%d\t%d\n", source, target, input, output, weight);
+}
+
+void write_word_arc(std::FILE *out, int source, int target, const char *symbol) {
+  std::fprintf(out, "%d\t%d\t%s\t%s\n", source, target, symbol, symbol);
+}
+
+void write_final(std::FILE *out, int state) { std::fprintf(out, "%d\n", state); }
+
+void write_final(std::FILE *out, int state, int weight) {
+  std::fprintf(out, "%d\t%d\n", state, weight);
+}
+
 // The cleaning transducer over the words W of the grammar: from state 0 a
 // word loops or ends (state 1, final); a joker goes to state 2, from which
 // only a word leads on. It accepts the strings of words and jokers that end
@@ -35,24 +52,26 @@ bool write_clean_tail(const compile_state &st, slu::Failure *failure) {
   if (!out.open(st.prefix + slu::kCleanSuffix, failure)) return false;
   std::FILE *f = out.get();
   auto arcs_over_words = [&](int source, int target) {
-    for (int i = 2; i < st.NbWord; ++i)
-      std::fprintf(f, "%d\t%d\t%s\t%s\n", source, target,
-                   st.T_dico_word[i].c_str(), st.T_dico_word[i].c_str());
+    for (int i = slu::kFirstGrammarLabel; i < st.NbWord; ++i)
+      write_word_arc(f, source, target, st.T_dico_word[i].c_str());
   };
   arcs_over_words(0, 0);
   arcs_over_words(0, 1);
-  std::fprintf(f, "0\t2\t%s\t%s\n", CHglouton, CHglouton);
-  std::fprintf(f, "1\n");
+  write_word_arc(f, 0, 2, slu::kJokerText);
+  write_final(f, 1);
   arcs_over_words(2, 0);
   arcs_over_words(2, 1);
   return out.close(failure);
 }
 
-// The joker transducer: any number of jokers, 100 each, no output.
-bool write_glouton(const std::string &prefix, slu::Failure *failure) {
+// The joker transducer: a loop on its one state reads a joker, outputs
+// nothing and costs kJokerCost.
+bool write_joker(const std::string &prefix, slu::Failure *failure) {
   OutFile out;
   if (!out.open(prefix + slu::kJokerSuffix, failure)) return false;
-  std::fprintf(out.get(), "0\t0\t%s\t%d\t%d\n", CHglouton, 0, slu::kJokerCost);
-  std::fprintf(out.get(), "0\n");
+  write_arc(out.get(), 0, 0, slu::kJokerText, slu::kEpsilonLabel, slu::kJokerCost);
+  write_final(out.get(), 0);
   return out.close(failure);
 }
+
+}  // namespace slu::compiler

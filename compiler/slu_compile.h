@@ -1,16 +1,18 @@
-// Grammar compiler: turns the line-oriented grammar markup into OpenFst text
-// transducers and symbol tables.
+// Grammar compiler (namespace slu::compiler): turns the line-oriented grammar
+// markup into OpenFst text transducers and symbol tables.
 //
 // Stages, in the order a run goes through them:
-//   1. the line reader (read_line, get_field, get_content, remove_space)
-//      takes attributes and contents out of one markup line;
+//   1. read_line cuts the input into lines, and the attribute scanner
+//      (get_field, get_content, remove_space) takes attributes and contents
+//      out of one markup line;
 //   2. the element handlers (handle_section, handle_sequence, handle_keyword)
 //      write the entry, section and exit transducers and number every word
 //      and action in the two dictionaries of the compile_state;
 //   3. the closings (close_sequence) join the end states of a sequence and
 //      end a section;
-//   4. the writers of the final files (write_clean_tail, write_glouton,
+//   4. the writers of the final files (write_clean_tail, write_joker,
 //      write_dico) run once the input is read.
+// Every transducer line goes through write_arc and write_final.
 // compile_grammar() and compile_grammar_text() drive all of it; the
 // program's main only reads its command line with parse_command_line(),
 // calls compile_grammar() and reports the failure it returns.
@@ -29,32 +31,31 @@
 #include <vector>
 
 #include "failure.h"
+#include "slu_constants.h"
+
+namespace slu::compiler {
 
 // ---- Capacities -----------------------------------------------------------
+// Input lines are read into buffers of slu::kLineBuffer bytes.
 
-// Input line buffer: a line is read at most MAX_LINE - 1 bytes at a time, so a
-// longer line arrives as several lines.
-constexpr int MAX_LINE = 8000;
 // Dictionary slots; a text that would take index MAX_SIZE_DICO - 1 stops the
 // run, so each dictionary holds the indices 0 to 998.
 constexpr int MAX_SIZE_DICO = 1000;
 // End states of one sequence waiting to be joined to its end state.
 constexpr int MAX_END_STATE = 1000;
 
-// Texts of the two reserved symbols, index 0 and 1 of both dictionaries.
-extern const char *const CHepsilon;  // "<epsilon>"
-extern const char *const CHglouton;  // "<joker>"
+// ---- Input lines ----------------------------------------------------------
 
-// ---- Line reader ----------------------------------------------------------
-
-// Reads the next line (with its line end) into `buffer`, which holds MAX_LINE
-// bytes; at most MAX_LINE - 1 bytes are read at a time. Returns false at the
+// Reads the next line (with its line end) into `buffer`, which holds
+// kLineBuffer bytes; at most kLineBuffer - 1 bytes are read at a time. Returns false at the
 // end of input. The line ends at its first NUL byte for every later scan.
 bool read_line(std::FILE *in, char *buffer);
 
 // The same cut for a grammar held in memory: the next line of `text` from
 // *pos on, which advances past it.
 bool read_text_line(std::string_view text, std::size_t *pos, char *buffer);
+
+// ---- Attribute scanner ----------------------------------------------------
 
 // The value of attribute `name` in `line`: found after the first space that
 // is followed at once by the name and "=", starting two bytes after the "="
@@ -76,6 +77,18 @@ void remove_space(std::string &text);
 inline constexpr std::string_view kWordSeparators = " ";
 
 // ---- Output files ---------------------------------------------------------
+
+// One arc line of a transducer text file: source, target, input symbol (a
+// word, or the epsilon or joker text), output action index (0: none) and
+// weight, tab-separated.
+void write_arc(std::FILE *out, int source, int target, const char *input, int output,
+               int weight = 0);
+// An arc of the cleaning transducer: the same symbol on both sides (both
+// resolved against the word table), no weight.
+void write_word_arc(std::FILE *out, int source, int target, const char *symbol);
+// A final state line: the state alone, or the state and its final weight.
+void write_final(std::FILE *out, int state);
+void write_final(std::FILE *out, int state, int weight);
 
 // An output text file that fails with "can't write in:" and its name when it
 // can't be created, written or closed. Going out of scope closes it without
@@ -206,7 +219,9 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure);
 
 // The cleaning transducer over the words of st's word dictionary.
 bool write_clean_tail(const compile_state &st, slu::Failure *failure);
-bool write_glouton(const std::string &prefix, slu::Failure *failure);
+// The joker transducer (its file named with kJokerSuffix): any number of
+// jokers, no output.
+bool write_joker(const std::string &prefix, slu::Failure *failure);
 
 // ---- Driver ---------------------------------------------------------------
 
@@ -215,8 +230,8 @@ struct CommandLine {
   bool help = false;  // "-h": print usage_text() and end with success
 };
 
-// Reads the command line. "-h" stops the walk and sets help; a bad command
-// line fails with its message.
+// Reads the command line (command_line.h): "-prefix" is required, "-h"
+// sets help and stops the walk; a bad command line fails with its message.
 bool parse_command_line(int argc, char **argv, CommandLine *command_line,
                         slu::Failure *failure);
 
@@ -246,5 +261,7 @@ bool compile_grammar(std::FILE *in, const std::string &prefix,
 // The same for a grammar held in memory.
 bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
                           slu::Failure *failure, GrammarSources *sources = nullptr);
+
+}  // namespace slu::compiler
 
 #endif  // COMPILER_SLU_COMPILE_H

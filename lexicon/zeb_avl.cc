@@ -1,4 +1,6 @@
 // Keyed records and the AVL tree whose rotations keep the top node in place.
+#include "record_tree.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,16 +100,23 @@ int zeb_rotation_avl_droite_gauche(zeb_avl_t pt) {
   return zeb_rotation_avl_gauche(pt);
 }
 
-zeb_avl_t new_tree_mot_node(type_info *info) {
+}  // extern "C"
+
+// A new leaf holding info; a counted one raises ZEB_AVL_NB_NODE.
+static zeb_avl_t new_leaf(type_info *info, bool counted) {
   auto *node = static_cast<zeb_avl_t>(std::malloc(sizeof(zeb_avl_type)));
   if (!node) return nullptr;
   node->dq = 0;
   node->info = info;
   node->fg = nullptr;
   node->fd = nullptr;
-  ZEB_AVL_NB_NODE++;
+  if (counted) ZEB_AVL_NB_NODE++;
   return node;
 }
+
+extern "C" {
+
+zeb_avl_t new_tree_mot_node(type_info *info) { return new_leaf(info, true); }
 
 // Balance bytes of the two children after a double rotation, from the byte
 // m that came up to the top; other values of m leave them as they are.
@@ -184,12 +193,15 @@ static inline signed char wrap_byte(int value) {
 }  // extern "C"
 
 // One level of the insertion; recurses towards the leaf where the record
-// belongs and carries the height flag back up.
+// belongs and carries the height flag back up. The new leaf is counted in
+// ZEB_AVL_NB_NODE when `counted`; *stored tells whether it was made.
 static zeb_avl_t insert_below(zeb_avl_t racine, type_info *info, char *si_augm,
-                              int avec_reequilibrage, const char *mesg) {
+                              int avec_reequilibrage, const char *mesg, bool counted,
+                              bool *stored) {
   if (!racine) {
-    zeb_avl_t node = new_tree_mot_node(info);
+    zeb_avl_t node = new_leaf(info, counted);
     *si_augm = node != nullptr;
+    *stored = node != nullptr;
     return node;
   }
   prefetch_children(racine);
@@ -199,7 +211,7 @@ static zeb_avl_t insert_below(zeb_avl_t racine, type_info *info, char *si_augm,
     return racine;
   }
   if (c > 0) {
-    racine->fg = insert_below(racine->fg, info, si_augm, avec_reequilibrage, mesg);
+    racine->fg = insert_below(racine->fg, info, si_augm, avec_reequilibrage, mesg, counted, stored);
     if (*si_augm) {
       if (racine->dq < 0) *si_augm = 0;
       racine->dq = wrap_byte(racine->dq + 1);
@@ -209,7 +221,7 @@ static zeb_avl_t insert_below(zeb_avl_t racine, type_info *info, char *si_augm,
       *si_augm = 0;
     }
   } else {
-    racine->fd = insert_below(racine->fd, info, si_augm, avec_reequilibrage, mesg);
+    racine->fd = insert_below(racine->fd, info, si_augm, avec_reequilibrage, mesg, counted, stored);
     if (*si_augm) {
       if (racine->dq > 0) *si_augm = 0;
       racine->dq = wrap_byte(racine->dq - 1);
@@ -231,7 +243,8 @@ zeb_avl_t zeb_insere_avl(zeb_avl_t racine, type_info *info, char *si_augm,
     *si_augm = 0;
     return racine;
   }
-  return insert_below(racine, info, si_augm, avec_reequilibrage, mesg);
+  bool stored = false;
+  return insert_below(racine, info, si_augm, avec_reequilibrage, mesg, true, &stored);
 }
 
 zeb_avl_t zeb_ajoute_element_avl(zeb_avl_t racine, type_info *info,
@@ -373,3 +386,37 @@ zeb_avl_t zeb_avl_code2word(zeb_avl_t *tabl, int nb, int code, int *index) {
 }
 
 }  // extern "C"
+
+namespace zeb {
+
+zeb_avl_t insert_record(zeb_avl_t tree, const char *key, int code, bool counted) {
+  if (key == nullptr) return tree;
+  type_info *info = new_type_info(key, code);
+  if (info == nullptr) return tree;
+  char grew = 0;
+  bool stored = false;
+  tree = insert_below(tree, info, &grew, 1, nullptr, counted, &stored);
+  if (!stored) free_type_info(info);  // the key was present: the record stays ours
+  return tree;
+}
+
+std::unordered_map<int, std::string> code_texts(const std::vector<slu::ActionEntry> &records) {
+  // The lexicon's tree and table, built as add_word_lexicon and
+  // lexicon_sort_code build them.
+  zeb_avl_t tree = nullptr;
+  for (const slu::ActionEntry &record : records)
+    tree = insert_record(tree, record.text.c_str(), record.code, /*counted=*/false);
+  int size = 0;
+  zeb_avl_t *table = zeb_avl_tree2table_freq(tree, &size);
+  std::unordered_map<int, std::string> texts;
+  for (const slu::ActionEntry &record : records) {
+    if (record.code < 0 || texts.count(record.code) > 0) continue;
+    if (const zeb_avl_t node = zeb_avl_code2word(table, size, record.code, nullptr))
+      texts.emplace(record.code, node->info->key_string);
+  }
+  std::free(table);
+  zeb_libere_avl(tree);
+  return texts;
+}
+
+}  // namespace zeb

@@ -11,6 +11,7 @@
 
 #include "erreur.h"
 #include "forward_format.h"
+#include "record_tree.h"
 #include "text_scan.h"
 #include "unique_file.h"
 #include "zeb_liblex.h"
@@ -53,15 +54,10 @@ int claim_lexicon_id() {
   return Nb_Avl_Lexicon;
 }
 
-// Inserts a copy of key with code unless the key is present; a record that
-// the tree does not keep is released at once.
+// Inserts a copy of key with code unless the key is present.
 void store_record(int lexid, const char *key, int code) {
   if (code > T_avl_lexicon_max_code[lexid]) T_avl_lexicon_max_code[lexid] = code;
-  type_info *info = new_type_info(key, code);
-  if (!info) return;
-  unsigned nodes_before = static_cast<unsigned>(ZEB_AVL_NB_NODE);
-  T_avl_lexicon[lexid] = zeb_ajoute_element_avl(T_avl_lexicon[lexid], info, 1, nullptr);
-  if (static_cast<unsigned>(ZEB_AVL_NB_NODE) == nodes_before) free_type_info(info);
+  T_avl_lexicon[lexid] = zeb::insert_record(T_avl_lexicon[lexid], key, code, /*counted=*/true);
 }
 
 slu::UniqueFile open_lexicon_file(const char *filename) {

@@ -1,11 +1,11 @@
 #include "make_model.h"
 
-#include <string_view>
 #include <utility>
 
 #include <fst/arcsort.h>
 #include <fst/concat.h>
 
+#include "command_line.h"
 #include "compiler_files.h"
 #include "model_parts.h"
 
@@ -32,26 +32,13 @@ bool write_fst(const StdVectorFst &model, const std::string &name, Failure *fail
 
 bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCommand *command,
                                   std::string *prefix, Failure *failure) {
-  *command = MakeModelCommand::kBuild;
-  bool have_prefix = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "-prefix") {
-      if (i + 1 == argc) {
-        return failed(failure, "must have a value after argument;", "-prefix");
-      }
-      *prefix = argv[++i];
-      have_prefix = true;
-    } else if (argument == "-h") {
-      *command = MakeModelCommand::kHelp;
-      return true;
-    } else {
-      return failed(failure, "unknown option:", argv[i]);
-    }
-  }
-  if (!have_prefix) {
-    return failed(failure, "bad syntax, check '-h'", "");
-  }
+  bool help = false;
+  const CommandOption options[] = {
+      {"-prefix", OptionValue::kText, prefix, /*required=*/true},
+      {"-h", OptionValue::kFlag, &help},
+  };
+  if (!read_command_line(argc, argv, options, failure)) return false;
+  *command = help ? MakeModelCommand::kHelp : MakeModelCommand::kBuild;
   return true;
 }
 

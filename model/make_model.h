@@ -36,12 +36,11 @@ namespace slu {
 
 enum class MakeModelCommand { kBuild, kHelp };
 
-// Walks the arguments after the program's name in order: "-prefix" takes
-// the next argument as the prefix, whatever it looks like (a repeated one
-// replaces the earlier); "-h" asks for the usage at once. Returns false
-// with "must have a value after argument;" and "-prefix" (nothing after
-// it), "unknown option:" and the argument, or "bad syntax, check '-h'" and
-// an empty detail (no prefix).
+// Reads the command line (command_line.h): "-prefix" takes the next
+// argument as the prefix and is required; "-h" asks for the usage at once.
+// Returns false with "must have a value after argument;" and "-prefix"
+// (nothing after it), "unknown option:" and the argument, or "bad syntax,
+// check '-h'" and an empty detail (no prefix).
 bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCommand *command,
                                   std::string *prefix, Failure *failure);
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "command_line.h"
 #include "slu_engine.h"
 #include "text_scan.h"
 
@@ -20,53 +21,24 @@ void print_syntax(const char *program) {
 
 bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failure *failure) {
   *settings = RunSettings{};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::optional<std::string> *file = nullptr;
-    if (arg == "-word") {
-      file = &settings->word_file;
-    } else if (arg == "-action") {
-      file = &settings->action_file;
-    } else if (arg == "-fstmodel") {
-      file = &settings->model_file;
-    } else if (arg == "-fstclean") {
-      file = &settings->clean_file;
-    } else if (arg == "-prevn" || arg == "-prevword") {
-      // handled below
-    } else if (arg == "-h") {
-      // Nothing after "-h" is read: an error behind it can't win over it.
-      settings->help = true;
-      return true;
-    } else {
-      return slu::failed(failure, "unknown option:", argv[i]);
-    }
-    // Every option left here takes the next argument as its value,
-    // whatever it looks like.
-    if (i + 1 >= argc) return slu::failed(failure, "must have a value after argument;", argv[i]);
-    const char *value = argv[++i];
-    if (file != nullptr) {
-      *file = value;
-    } else if (arg == "-prevn") {
-      // An optional sign, then at least one digit; the rest is ignored.
-      const std::optional<int> n = slu::parse_int(value);
-      if (!n) return slu::failed(failure, "bad value:", value);
-      settings->prevn = *n;
-    } else {
-      settings->prevword = value;
-    }
-  }
-  if (!settings->word_file || !settings->action_file || !settings->model_file ||
-      !settings->clean_file) {
-    return slu::failed(failure, "bad syntax, check '-h'", "");
-  }
-  return true;
+  using slu::OptionValue;
+  const slu::CommandOption options[] = {
+      {"-word", OptionValue::kText, &settings->word_file, /*required=*/true},
+      {"-action", OptionValue::kText, &settings->action_file, /*required=*/true},
+      {"-fstmodel", OptionValue::kText, &settings->model_file, /*required=*/true},
+      {"-fstclean", OptionValue::kText, &settings->clean_file, /*required=*/true},
+      {"-prevn", OptionValue::kNumber, &settings->prevn},
+      {"-prevword", OptionValue::kText, &settings->prevword},
+      {"-h", OptionValue::kFlag, &settings->help},
+  };
+  return slu::read_command_line(argc, argv, options, failure);
 }
 
 bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *failure) {
-  std::vector<char> line(MAX_LINE);
-  // fgets hands out at most MAX_LINE - 1 bytes: a longer line comes in parts,
+  std::vector<char> line(MAX_INPUT_LINE);
+  // fgets hands out at most MAX_INPUT_LINE - 1 bytes: a longer line comes in parts,
   // and a word across two parts becomes two words.
-  while (std::fgets(line.data(), MAX_LINE, in) != nullptr) {
+  while (std::fgets(line.data(), MAX_INPUT_LINE, in) != nullptr) {
     bool full = false;
     slu::for_each_word(line.data(), slu::kBlankSeparators, [&](std::string_view word) {
       if (words->size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {

@@ -16,8 +16,9 @@ namespace quiro {
 
 // Capacity of the word list: a run holds at most MAX_FIELD - 1 words.
 constexpr int MAX_FIELD = slu::kMaxUtteranceWords + 1;
-// Size of the line buffer: longer lines are read in parts of 79,999 bytes.
-constexpr int MAX_LINE = 80000;
+// Size of the input line buffer: longer lines are read in parts of 79,999
+// bytes.
+constexpr int MAX_INPUT_LINE = 80000;
 
 struct RunSettings {
   std::optional<std::string> word_file;
@@ -31,8 +32,9 @@ struct RunSettings {
   bool help = false;
 };
 
-// Reads the command line (argv[0] is the program name) into *settings, from
-// left to right; the first error in argument order wins. Returns false with
+// Reads the command line (argv[0] is the program name) into *settings as
+// command_line.h reads it: the four files are required, "-prevn" is a
+// number, "-h" stops the walk; the first error in argument order wins. Returns false with
 // *failure set on an error. On success either settings->help is set or all
 // four files are.
 bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failure *failure);

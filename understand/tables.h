@@ -25,9 +25,8 @@ bool read_word_table(const std::string &path, bool normalize, WordTable *table,
                      std::vector<std::string> *warnings, Failure *failure);
 
 // Code to action text, as code2word answers on the lexicon that the engine
-// makes of the action table: a text already met is skipped (the lexicon
-// keys its records by text), and of several texts with one code, the one
-// that the lexicon's search by code finds.
+// makes of the action table (action_table.h says which text stands for a
+// code that several lines share).
 using ActionTexts = std::unordered_map<int, std::string>;
 
 // Reads the action table at path; read_action_table's failures.

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace slu::action_strings;
+
 using test_support::captured;
 using test_support::ScratchDir;
 using test_support::write_file;
@@ -27,7 +29,8 @@ TEST(Acceptor, LoopsOverTheSectionsOtherActionsThenTheChosenOne) {
              "action(11,1,3,\"d\",\"w\") 8\n"
              "action(1,2,4,\"e\",\"v\") 9\n");
   slu::Failure failure;
-  ASSERT_TRUE(load_action(path.c_str(), &failure));
+  ActionList actions;
+  ASSERT_TRUE(load_action(path.c_str(), &actions, &failure));
   struct Case {
     int section, index;
     const char *acceptor;
@@ -42,7 +45,7 @@ TEST(Acceptor, LoopsOverTheSectionsOtherActionsThenTheChosenOne) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(captured([&](std::FILE *out) {
-                print_fst_section(out, c.section, c.index);
+                print_fst_section(out, actions, c.section, c.index);
               }),
               c.acceptor);
   }
@@ -64,13 +67,13 @@ TEST(Fields, SplitAtRunsOfBlanks) {
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.line);
-    char *fields[MAX_FIELD];
+    char *fields[MAX_LINE_FIELD];
     std::string line = c.line;
     int count = split_fields(line.data(), fields);
     std::vector<std::string> got;
     for (int i = 0; i < count; ++i) got.push_back(fields[i]);
     EXPECT_EQ(got, c.fields);
-    ASSERT_LT(count, MAX_FIELD);
+    ASSERT_LT(count, MAX_LINE_FIELD);
     EXPECT_EQ(fields[count], nullptr);
   }
 }

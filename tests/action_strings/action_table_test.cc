@@ -1,4 +1,4 @@
-// Reading the compiler's action table into T_action.
+// Reading the compiler's action table into the producer's action list.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,8 @@
 #include "test_support.h"
 
 namespace {
+
+using namespace slu::action_strings;
 
 using test_support::ScratchDir;
 using test_support::write_file;
@@ -25,12 +27,10 @@ void PrintTo(const Entry &e, std::ostream *os) {
   *os << "{" << e.text << ", " << e.section << ", " << e.code << "}";
 }
 
-std::vector<Entry> table() {
+std::vector<Entry> entries_of(const ActionList &actions) {
   std::vector<Entry> entries;
-  for (int i = 0; i < MAX_ACTION && T_action[i].ch_action; ++i) {
-    entries.push_back({T_action[i].ch_action, T_action[i].section,
-                       T_action[i].code});
-  }
+  for (const Action &action : actions)
+    entries.push_back({action.text, action.section, action.code});
   return entries;
 }
 
@@ -49,9 +49,11 @@ class ActionTable : public ::testing::Test {
   bool load(const std::string &text) {
     const std::string path = dir_ / "dico_action.txt";
     write_file(path, text);
-    return load_action(path.c_str(), &failure_);
+    return load_action(path.c_str(), &actions_, &failure_);
   }
+  std::vector<Entry> table() const { return entries_of(actions_); }
   ScratchDir dir_;
+  ActionList actions_;
   slu::Failure failure_;
 };
 
@@ -93,8 +95,10 @@ TEST_F(ActionTable, LineForms) {
       {"trailing text after the code", "action(4,x) 6abc\n",
        {{"action(4,x)", 4, 6}}},
       {"last line without newline", "action(9) 11", {{"action(9)", 9, 11}}},
+      {"a NUL byte ends the line", std::string("action(2) 6\0junk 9\naction(3) 7\n", 31),
+       {{"action(2)", 2, 6}, {"action(3)", 3, 7}}},
       {"a line longer than the buffer comes in parts",
-       std::string(LINE_SIZE - 1, 'x') + "action(5) 3\n",
+       std::string(slu::kLineBuffer - 1, 'x') + "action(5) 3\n",
        {{"action(5)", 5, 3}}},
   };
   for (const Case &c : cases) {
@@ -158,7 +162,7 @@ TEST_F(ActionTable, Errors) {
 TEST_F(ActionTable, FileThatCantBeRead) {
   for (const std::string &path : {dir_ / "none.txt", dir_.path().string()}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(load_action(path.c_str(), &failure_));
+    EXPECT_FALSE(load_action(path.c_str(), &actions_, &failure_));
     EXPECT_EQ(failure_.message, "can't open:");
     EXPECT_EQ(failure_.detail, path);
   }

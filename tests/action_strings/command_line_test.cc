@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace slu::action_strings;
+
 // Owns an argv built from a list of arguments (program name first).
 class Argv {
  public:
@@ -66,9 +68,9 @@ TEST(CommandLine, ReadsTheFourSettings) {
     ASSERT_TRUE(
         read_command_line(c.argv.argc(), c.argv.argv(), &settings, &failure));
     EXPECT_FALSE(settings.help);
-    EXPECT_STREQ(settings.action, c.action);
-    EXPECT_STREQ(settings.fst, c.fst);
-    EXPECT_STREQ(settings.dico, c.dico);
+    EXPECT_EQ(settings.action, c.action);
+    EXPECT_EQ(settings.fst, c.fst);
+    EXPECT_EQ(settings.dico, c.dico);
     EXPECT_EQ(settings.section, c.section);
   }
 }

@@ -183,10 +183,10 @@ TEST(Overlaps, FormsOfTwoKeywords) {
       {{"a", "b"}, {"c", "d"}, slu::OverlapForm::kNone},
   };
   for (const auto &c : cases) {
-    GrammarSources sources;
+    slu::GrammarSources sources;
     sources.keywords.push_back({3, 1, 1, "first", c.earlier, 4});
     sources.keywords.push_back({4, 1, 1, "second", c.later, 5});
-    SectionSource section;
+    slu::SectionSource section;
     section.number = 1;
     section.start = {"start"};
     const std::vector<slu::Finding> findings = slu::overlap_findings(sources, section);

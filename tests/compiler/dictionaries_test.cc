@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace slu::compiler;
+
 struct Dictionary {
   const char *name;
   bool (*enter)(compile_state &, const std::string &, int *, slu::Failure *);

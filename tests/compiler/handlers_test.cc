@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace slu::compiler;
+
 class Handlers : public testing::Test {
  protected:
   void SetUp() override {
@@ -78,9 +80,9 @@ TEST_F(Handlers, SourcesGiveEachElementItsLineAndActions) {
          "action_end=\"d\" end=\"e\">\n");
   handle("<sequence ordre=\"variable\" action=\"seq\">\n");
   const std::string long_line = "<keyword action=\"k\">un  deux</keyword>" +
-                                std::string(MAX_LINE, ' ') + "\n";
-  for (std::size_t at = 0; at < long_line.size(); at += MAX_LINE - 1)
-    handle(long_line.substr(at, MAX_LINE - 1).c_str());
+                                std::string(slu::kLineBuffer, ' ') + "\n";
+  for (std::size_t at = 0; at < long_line.size(); at += slu::kLineBuffer - 1)
+    handle(long_line.substr(at, slu::kLineBuffer - 1).c_str());
   handle("<keyword action=\"#end\">fin</keyword>\n");
   handle("<section id=\"2\" action_start=\"f\" start=\"g\" action_end=\"h\" end=\"i\">\n");
   ASSERT_TRUE(finish_grammar(st_, &failure_));

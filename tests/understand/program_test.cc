@@ -422,23 +422,38 @@ TEST(AgainstQuiroSlu, ASearchStoppedByItsBudget) {
 }
 
 // When several lines of the action table share a code, the text given for
-// the code is the one quiro_slu prints.
+// the code is the one quiro_slu prints (action_table.h), whatever the
+// lines around it.
 TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
-  ScratchDir dir;
-  const std::string prefix = dir / "shared";
-  for (const char *suffix :
-       {slu::kWordTableSuffix, slu::kActionTableSuffix, slu::kModelSuffix, slu::kCleanModelSuffix})
-    fs::copy_file(model_prefix("pizzeria") + suffix, prefix + suffix);
-  std::string more;
+  std::string shared;
   for (int code = 2; code < 20; ++code) {
     for (const char *text : {"zzz", "aaa", "mmm"})
-      more += text + std::to_string(code % 7) + " " + std::to_string(code) + "\n";
+      shared += text + std::to_string(code % 7) + " " + std::to_string(code) + "\n";
   }
-  const std::string actions = prefix + slu::kActionTableSuffix;
-  write_file(actions, read_file(actions) + more);
+  const struct {
+    const char *name;
+    std::string lines;  // appended to the grammar's action table
+  } tables[] = {
+      {"texts sharing the grammar's codes", shared},
+      {"lines without a code, numbered after the previous one", "x 3\nnumbered_a\nnumbered_b\n"},
+      {"a repeated text keeps its first code",
+       "action(1,1,3,\"drink\",\"a_lemonade\") 4\nchange_section(1,\"greet\",\"hello\") 7\n"},
+      {"blanks in a text, carriage returns, a negative code",
+       "take my order 6\r\nneg -3\ncr 18\r\n"},
+  };
   const std::vector<std::string> utterances =
       utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances");
-  expect_quiro_analyses(prefix, utterances, {"shared codes", {"-prevn", "3"}, {"--nbest", "3"}});
+  for (const auto &table : tables) {
+    SCOPED_TRACE(table.name);
+    ScratchDir dir;
+    const std::string prefix = dir / "shared";
+    for (const char *suffix :
+         {slu::kWordTableSuffix, slu::kActionTableSuffix, slu::kModelSuffix, slu::kCleanModelSuffix})
+      fs::copy_file(model_prefix("pizzeria") + suffix, prefix + suffix);
+    const std::string actions = prefix + slu::kActionTableSuffix;
+    write_file(actions, read_file(actions) + table.lines);
+    expect_quiro_analyses(prefix, utterances, {table.name, {"-prevn", "3"}, {"--nbest", "3"}});
+  }
 }
 
 // ---- The program: regression mode, errors, streaming ------------------------------

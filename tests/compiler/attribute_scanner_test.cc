@@ -1,13 +1,13 @@
-// The markup line scanners, case by case.
+// The attribute scanner of markup lines, case by case.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "slu_compile.h"
 
 namespace {
+
+using namespace slu::compiler;
 
 struct FieldCase {
   const char *line;
@@ -98,34 +98,6 @@ TEST(RemoveSpace, OnlySpacesBecomeUnderscores) {
   std::string text = "a b\tc  d";
   remove_space(text);
   EXPECT_EQ(text, "a_b\tc__d");
-}
-
-// A stream and a text in memory are cut into the same lines: at each line
-// end, and after at most 7999 bytes; a NUL byte ends the line for the
-// scanners but not for the cut.
-TEST(ReadLine, StreamAndTextArriveInTheSameChunksOfAtMost7999Bytes) {
-  std::string input(7999, 'a');
-  input += "bc\n";
-  input += std::string(7998, 'd') + "\n";  // 7999 bytes with its line end
-  input += std::string("x\0y\n", 4);
-  input += "last";
-  const std::vector<std::string> expected = {
-      std::string(7999, 'a'), "bc\n", std::string(7998, 'd') + "\n", "x",
-      "last"};
-
-  char buffer[MAX_LINE];
-  std::vector<std::string> from_stream;
-  std::FILE *in = fmemopen(&input[0], input.size(), "r");
-  ASSERT_NE(in, nullptr);
-  while (read_line(in, buffer)) from_stream.emplace_back(buffer);
-  std::fclose(in);
-  EXPECT_EQ(from_stream, expected);
-
-  std::vector<std::string> from_text;
-  std::size_t pos = 0;
-  while (read_text_line(input, &pos, buffer)) from_text.emplace_back(buffer);
-  EXPECT_EQ(from_text, expected);
-  EXPECT_EQ(pos, input.size());
 }
 
 }  // namespace

@@ -1,25 +1,10 @@
-// Scanners of one markup line. Every element stands on one line; these plain
+// The attribute scanner: every element stands on one line, and these plain
 // byte scanners take its attributes and content out of it.
-#include <algorithm>
 #include <cstring>
 
 #include "slu_compile.h"
 
-bool read_line(std::FILE *in, char *buffer) {
-  return std::fgets(buffer, MAX_LINE, in) != nullptr;
-}
-
-bool read_text_line(std::string_view text, std::size_t *pos, char *buffer) {
-  if (*pos >= text.size()) return false;
-  // As fgets: up to the line end, included, or MAX_LINE - 1 bytes.
-  std::size_t length = std::min<std::size_t>(MAX_LINE - 1, text.size() - *pos);
-  const std::size_t line_end = text.find('\n', *pos);
-  if (line_end != std::string_view::npos) length = std::min(length, line_end - *pos + 1);
-  std::memcpy(buffer, text.data() + *pos, length);
-  buffer[length] = '\0';
-  *pos += length;
-  return true;
-}
+namespace slu::compiler {
 
 bool get_field(const char *line, const char *name, std::string *value,
                slu::Failure *failure) {
@@ -60,3 +45,5 @@ void remove_space(std::string &text) {
   for (char &c : text)
     if (c == ' ') c = '_';
 }
+
+}  // namespace slu::compiler
