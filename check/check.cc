@@ -17,9 +17,9 @@
 #include "check_parts.h"
 #include "compiler_files.h"
 #include "grammar_files.h"
+#include "lattice_search.h"
 #include "make_model.h"
 #include "text_scan.h"
-#include "understand.h"
 #include "unique_file.h"
 
 namespace slu {
@@ -87,7 +87,7 @@ struct Checker {
   const GrammarActions &actions;
   const quiro::SearchModel &search;
 
-  std::vector<std::string> texts(const quiro::Analysis &analysis) const {
+  std::vector<std::string> texts(const quiro::SearchPath &analysis) const {
     std::vector<std::string> out;
     for (const quiro::ActionLine &action : analysis.actions) out.push_back(actions.text(action.label));
     return out;
@@ -102,8 +102,8 @@ struct Checker {
     const fst::SymbolTable &table = *grammar.words;
     const quiro::CleanInput input = quiro::clean_input(
         std::move(words), [&table](const std::string &word) { return static_cast<int>(table.Find(word)); });
-    const quiro::Understanding result = quiro::understand(search, input, 2);
-    const std::vector<quiro::Analysis> &analyses = result.analyses;
+    const quiro::SearchResult result = quiro::lattice_search(search, input, 2);
+    const std::vector<quiro::SearchPath> &analyses = result.paths;
 
     const bool understood =
         !analyses.empty() &&

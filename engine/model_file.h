@@ -9,7 +9,7 @@
 #include <fst/fstlib.h>
 
 #include "failure.h"
-#include "understand.h"
+#include "lattice_search.h"
 
 namespace quiro {
 

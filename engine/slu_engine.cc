@@ -12,9 +12,9 @@
 #include "action_table.h"
 #include "erreur.h"
 #include "failure.h"
+#include "lattice_search.h"
 #include "model_file.h"
 #include "text_scan.h"
-#include "understand.h"
 #include "zeb_liblex.h"
 
 namespace {
@@ -39,7 +39,7 @@ std::string action_text(int lexidaction, int label) {
   return code2word(lexidaction, label, &text) ? std::string(text) : std::to_string(label);
 }
 
-void append_analysis(int number, const quiro::Analysis &analysis,
+void append_analysis(int number, const quiro::SearchPath &analysis,
                      const quiro::CleanInput &input, int lexidaction, std::string &out) {
   char header[64];
   std::snprintf(header, sizeof header, "# analysis %d cost %g\n", number,
@@ -102,9 +102,9 @@ extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *
     int code = -1;
     return word2code(lexidword, w.c_str(), &code) ? code : -1;
   });
-  const quiro::Understanding result =
-      quiro::understand(static_cast<EngineHandle *>(slu)->search, input, prevn);
-  const std::vector<quiro::Analysis> &analyses = result.analyses;
+  const quiro::SearchResult result =
+      quiro::lattice_search(static_cast<EngineHandle *>(slu)->search, input, prevn);
+  const std::vector<quiro::SearchPath> &analyses = result.paths;
 
   std::string out;
   if (analyses.empty()) out = "# no analysis\n";

@@ -33,7 +33,7 @@ struct Batch {
 
 // Fills batch with the lines already there, up to the batch's limits; none
 // when the input ended or failed.
-void read_batch(LineReader &reader, long *next_number, Batch *batch, Failure *failure) {
+void read_batch(InputLines &reader, long *next_number, Batch *batch, Failure *failure) {
   batch->first_number = *next_number;
   batch->count = 0;
   batch->bytes = 0;
@@ -195,7 +195,7 @@ class Pool {
 
 }  // namespace
 
-bool run_lines(LineReader &reader, const LineHandler &handle, const PipelineSettings &settings,
+bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSettings &settings,
                std::FILE *out, Tally *tally, Failure *failure) {
   *tally = Tally();
   Writer writer(out, settings.progress, tally);

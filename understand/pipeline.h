@@ -8,7 +8,7 @@
 #include <string>
 
 #include "failure.h"
-#include "line_reader.h"
+#include "input_lines.h"
 #include "progress.h"
 
 namespace slu {
@@ -37,7 +37,7 @@ struct PipelineSettings {
 // at most 4 batches per thread are read and not yet written: memory does
 // not grow with the input. Returns false with *failure on a read error or
 // when out can't be written ("can't write in:" "stdout").
-bool run_lines(LineReader &reader, const LineHandler &handle, const PipelineSettings &settings,
+bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSettings &settings,
                std::FILE *out, Tally *tally, Failure *failure);
 
 }  // namespace slu

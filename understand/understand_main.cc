@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "expect.h"
+#include "input_lines.h"
 #include "json_output.h"
-#include "line_reader.h"
 #include "options.h"
 #include "pipeline.h"
 #include "progress.h"
@@ -72,7 +72,7 @@ int slu_understand_main(int argc, char **argv) {
   for (const std::string &warning : understander->warnings())
     std::fprintf(stderr, "slu_understand: warning: %s\n", warning.c_str());
 
-  LineReader reader(inputs);
+  InputLines reader(inputs);
   // A progress line for a run on files watched on a terminal only.
   std::optional<Progress> progress;
   if (reader.total_bytes() > 0 && isatty(STDERR_FILENO)) progress.emplace(stderr, reader.total_bytes());

@@ -1,17 +1,17 @@
-// The embedding library: the engine's search (engine/understand.h) on
+// The embedding library: the engine's search (engine/lattice_search.h) on
 // models read with the engine's own readers, and the word and action tables
 // read without the lexicon registry.
 #include <algorithm>
 #include <utility>
 
 #include "grammar_files.h"
+#include "lattice_search.h"
 #include "model_file.h"
 #include "normalize.h"
 #include "slu/understand.h"
 #include "slu_constants.h"
 #include "tables.h"
 #include "text_scan.h"
-#include "understand.h"
 
 namespace slu {
 
@@ -65,15 +65,15 @@ Understanding Understander::Impl::understand(std::vector<std::string> utterance,
     const auto it = words.find(w);
     return it == words.end() ? -1 : it->second;
   });
-  const quiro::Understanding found = quiro::understand(search, input, out.asked);
+  const quiro::SearchResult found = quiro::lattice_search(search, input, out.asked);
   out.asked = found.asked;
   out.budget_reached = found.budget_reached;
-  out.analyses.reserve(found.analyses.size());
-  for (const quiro::Analysis &analysis : found.analyses) {
+  out.analyses.reserve(found.paths.size());
+  for (const quiro::SearchPath &path : found.paths) {
     Analysis &a = out.analyses.emplace_back();
-    a.cost = analysis.cost;
-    a.actions.reserve(analysis.actions.size());
-    for (const quiro::ActionLine &line : analysis.actions) {
+    a.cost = path.cost;
+    a.actions.reserve(path.actions.size());
+    for (const quiro::ActionLine &line : path.actions) {
       Action &action = a.actions.emplace_back();
       action.code = line.label;
       const auto text = actions.find(line.label);

@@ -10,7 +10,7 @@
 //            over and over after its section's start words.
 // The models are built at start-up with slu_compile and slu_make_model, and
 // read as the engine reads them.
-// What is timed is quiro::understand() on the words' labels (looking the
+// What is timed is quiro::lattice_search() on the words' labels (looking the
 // words up is not); each case starts with one call that is not timed. After the runs, a table
 // gives each case's time per word, the ratio of the times at 10,000 and
 // 1,000 words (linear time keeps it near 10) and the peak heap memory of
@@ -31,8 +31,8 @@
 
 #include "failure.h"
 #include "grammar_files.h"
+#include "lattice_search.h"
 #include "model_file.h"
-#include "understand.h"
 #include "zeb_liblex.h"
 
 // ---- Heap use: every allocation of the process is counted, so that the
@@ -161,12 +161,12 @@ void BM_Understand(benchmark::State &state, const Shape &shape, int nbest) {
   const std::vector<std::string> words = shape.words(static_cast<int>(state.range(0)));
   const quiro::CleanInput in = labels(*shape.engine, words);
   const quiro::SearchModel &search = shape.engine->search;
-  quiro::Understanding result = quiro::understand(search, in, nbest);  // warm-up
+  quiro::SearchResult result = quiro::lattice_search(search, in, nbest);  // warm-up
   for (auto _ : state) {
-    result = quiro::understand(search, in, nbest);
+    result = quiro::lattice_search(search, in, nbest);
     benchmark::DoNotOptimize(result);
   }
-  state.counters["analyses"] = static_cast<double>(result.analyses.size());
+  state.counters["analyses"] = static_cast<double>(result.paths.size());
   state.counters["budget"] = result.budget_reached ? 1 : 0;
   state.counters["per_word"] = benchmark::Counter(
       static_cast<double>(words.size()),
@@ -179,7 +179,7 @@ void BM_Understand(benchmark::State &state, const Shape &shape, int nbest) {
   std::thread([&] {
     const long before = heap_in_use.load();
     heap_peak = before;
-    benchmark::DoNotOptimize(quiro::understand(search, in, nbest));
+    benchmark::DoNotOptimize(quiro::lattice_search(search, in, nbest));
     peak = heap_peak.load() - before;
   }).join();
   peak_bytes[name(shape, nbest, static_cast<int>(state.range(0)))] = peak;

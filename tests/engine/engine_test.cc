@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "grammar_files.h"
+#include "lattice_search.h"
 #include "model_file.h"
 #include "slu_engine.h"
 #include "test_support.h"
 #include "text_scan.h"
-#include "understand.h"
 #include "zeb_liblex.h"
 
 namespace {
@@ -136,76 +136,76 @@ struct WordModel {
     EXPECT_TRUE(quiro::SearchModel::prepare(model, clean, &search, &why)) << why.reason;
   }
 
-  quiro::Understanding understand(int words, int nbest) const {
-    return quiro::understand(
+  quiro::SearchResult find(int words, int nbest) const {
+    return quiro::lattice_search(
         search, clean_input(std::vector<std::string>(words, "w"), [](const std::string &) { return 2; }),
         nbest);
   }
 };
 
 // The action labels of each analysis, and the costs.
-std::vector<std::vector<int>> sequences(const quiro::Understanding &u) {
+std::vector<std::vector<int>> sequences(const quiro::SearchResult &u) {
   std::vector<std::vector<int>> out;
-  for (const quiro::Analysis &analysis : u.analyses) {
+  for (const quiro::SearchPath &path : u.paths) {
     out.emplace_back();
-    for (const quiro::ActionLine &a : analysis.actions) out.back().push_back(a.label);
+    for (const quiro::ActionLine &a : path.actions) out.back().push_back(a.label);
   }
   return out;
 }
-std::vector<float> costs(const quiro::Understanding &u) {
+std::vector<float> costs(const quiro::SearchResult &u) {
   std::vector<float> out;
-  for (const quiro::Analysis &analysis : u.analyses) out.push_back(analysis.cost);
+  for (const quiro::SearchPath &path : u.paths) out.push_back(path.cost);
   return out;
 }
 
 // Every word has two arcs without action (costs 0 and 1) and one with action
 // 5 (cost 100): the 2^20 paths without action all come before any path with
 // one.
-TEST(Understand, DistinctSequencesBehindManyPathsOfOneSequence) {
+TEST(LatticeSearch, DistinctSequencesBehindManyPathsOfOneSequence) {
   const WordModel m({{0, 0}, {0, 1}, {5, 100}});
-  const quiro::Understanding u = m.understand(20, 2);
-  ASSERT_EQ(u.analyses.size(), 2u);
+  const quiro::SearchResult u = m.find(20, 2);
+  ASSERT_EQ(u.paths.size(), 2u);
   EXPECT_FALSE(u.budget_reached);
-  EXPECT_EQ(u.analyses[0].cost, 0);
-  EXPECT_TRUE(u.analyses[0].actions.empty());
-  EXPECT_EQ(u.analyses[1].cost, 100);
-  ASSERT_EQ(u.analyses[1].actions.size(), 1u);
-  EXPECT_EQ(u.analyses[1].actions[0].label, 5);
+  EXPECT_EQ(u.paths[0].cost, 0);
+  EXPECT_TRUE(u.paths[0].actions.empty());
+  EXPECT_EQ(u.paths[1].cost, 100);
+  ASSERT_EQ(u.paths[1].actions.size(), 1u);
+  EXPECT_EQ(u.paths[1].actions[0].label, 5);
   // The action's words run from its arc to the next action or absorbed word.
-  EXPECT_LT(u.analyses[1].actions[0].first_word, u.analyses[1].actions[0].end_word);
+  EXPECT_LT(u.paths[1].actions[0].first_word, u.paths[1].actions[0].end_word);
 }
 
 // Each word means one of three actions or nothing: the distinct analyses of
 // 14 words are millions. Any number asked gives at most the maximum.
-TEST(Understand, AnyNumberAskedGivesAtMostTheMaximum) {
+TEST(LatticeSearch, AnyNumberAskedGivesAtMostTheMaximum) {
   const WordModel m({{5, 1}, {6, 1}, {7, 1}, {quiro::kJoker, 1}});
   for (const int asked : {INT_MAX, quiro::kMaxAnalyses}) {
-    const quiro::Understanding u = m.understand(14, asked);
+    const quiro::SearchResult u = m.find(14, asked);
     EXPECT_EQ(u.asked, quiro::kMaxAnalyses);
-    EXPECT_EQ(u.analyses.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
+    EXPECT_EQ(u.paths.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
     EXPECT_FALSE(u.budget_reached);
     EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   }
-  EXPECT_EQ(m.understand(14, -3).asked, 1);
+  EXPECT_EQ(m.find(14, -3).asked, 1);
 }
 
 // On a long input every analysis is long: the budget stops the search with
 // the best analyses found so far.
-TEST(Understand, TheBudgetKeepsTheBestAnalysesFound) {
+TEST(LatticeSearch, TheBudgetKeepsTheBestAnalysesFound) {
   const WordModel m({{5, 1}, {6, 1}, {7, 1}, {quiro::kJoker, 1}});
-  const quiro::Understanding u = m.understand(2000, quiro::kMaxAnalyses);
+  const quiro::SearchResult u = m.find(2000, quiro::kMaxAnalyses);
   EXPECT_TRUE(u.budget_reached);
-  EXPECT_GT(u.analyses.size(), 1u);
-  EXPECT_LT(u.analyses.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
+  EXPECT_GT(u.paths.size(), 1u);
+  EXPECT_LT(u.paths.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
   EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   // The first is the best analysis, as asked alone.
-  const quiro::Understanding best = m.understand(2000, 1);
+  const quiro::SearchResult best = m.find(2000, 1);
   EXPECT_EQ(sequences(u).front(), sequences(best).front());
 }
 
 // Many threads understand with one model at the same time, and each gets
 // what one thread alone gets.
-TEST(Understand, ConcurrentCallsOnOneModelAgree) {
+TEST(LatticeSearch, ConcurrentCallsOnOneModelAgree) {
   std::unique_ptr<StdVectorFst> model, clean;
   quiro::SearchModel search;
   slu::Failure failure;
@@ -224,9 +224,9 @@ TEST(Understand, ConcurrentCallsOnOneModelAgree) {
   }
   delete_lexicon(lexid);
   // What an analysis shows: its cost, actions and words.
-  auto summary = [&inputs](std::size_t i, const quiro::Understanding &u) {
+  auto summary = [&inputs](std::size_t i, const quiro::SearchResult &u) {
     std::string s;
-    for (const quiro::Analysis &a : u.analyses) {
+    for (const quiro::SearchPath &a : u.paths) {
       s += std::to_string(a.cost) + ":";
       for (const quiro::ActionLine &l : a.actions)
         s += std::to_string(l.label) + "=" + quiro::action_words(l, inputs[i]) + ";";
@@ -235,7 +235,7 @@ TEST(Understand, ConcurrentCallsOnOneModelAgree) {
   };
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    for (int nbest : {1, 4}) expected.push_back(summary(i, quiro::understand(search, inputs[i], nbest)));
+    for (int nbest : {1, 4}) expected.push_back(summary(i, quiro::lattice_search(search, inputs[i], nbest)));
   }
   std::vector<std::vector<std::string>> got(4);
   std::vector<std::thread> threads;
@@ -243,7 +243,7 @@ TEST(Understand, ConcurrentCallsOnOneModelAgree) {
     threads.emplace_back([&, &mine = mine] {
       for (int round = 0; round < 20; ++round) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-          for (int nbest : {1, 4}) mine.push_back(summary(i, quiro::understand(search, inputs[i], nbest)));
+          for (int nbest : {1, 4}) mine.push_back(summary(i, quiro::lattice_search(search, inputs[i], nbest)));
         }
       }
     });

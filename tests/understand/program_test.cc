@@ -18,8 +18,8 @@
 
 #include "expect.h"
 #include "grammar_files.h"
+#include "input_lines.h"
 #include "json_output.h"
-#include "line_reader.h"
 #include "options.h"
 #include "pipeline.h"
 #include "progress.h"
@@ -138,13 +138,13 @@ TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
 
 // ---- Input lines -------------------------------------------------------------------
 
-TEST(LineReader, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
+TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   ScratchDir dir;
   const std::string limit(slu::kMaxLineBytes, 'x');
   write_file(dir / "a", "one\r\n\ntwo  words\nlast without end");
   write_file(dir / "b", limit + "\n" + limit + "y\nafter\n" + limit + "z");
   write_file(dir / "empty", "");
-  slu::LineReader reader({dir / "a", dir / "empty", dir / "b"});
+  slu::InputLines reader({dir / "a", dir / "empty", dir / "b"});
   EXPECT_EQ(reader.total_bytes(), fs::file_size(dir / "a") + fs::file_size(dir / "b"));
   const struct {
     std::string text;
@@ -174,7 +174,7 @@ TEST(LineReader, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   EXPECT_FALSE(reader.failed());
 }
 
-TEST(LineReader, FilesThatCantBeOpenedOrRead) {
+TEST(InputLines, FilesThatCantBeOpenedOrRead) {
   ScratchDir dir;
   write_file(dir / "a", "one\n");
   slu::Failure failure;
@@ -182,7 +182,7 @@ TEST(LineReader, FilesThatCantBeOpenedOrRead) {
   EXPECT_EQ(failure.message, "can't open:");
   EXPECT_EQ(failure.detail, dir / "missing");
 
-  slu::LineReader reader({dir / "a", dir.path().string()});
+  slu::InputLines reader({dir / "a", dir.path().string()});
   EXPECT_EQ(reader.total_bytes(), 0u);  // a folder is not a regular file
   slu::InputLine line;
   ASSERT_TRUE(reader.next(&line, &failure));
@@ -201,7 +201,7 @@ std::string echoed(const std::string &path, int jobs, long first_line, slu::Tall
     *out += std::to_string(number) + ":" + line.text + "\n";
     ++(line.text.size() % 2 ? t->failed : t->passed);
   };
-  slu::LineReader reader({path});
+  slu::InputLines reader({path});
   slu::PipelineSettings settings;
   settings.jobs = jobs;
   settings.first_line = first_line;
@@ -234,7 +234,7 @@ TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
   ScratchDir dir;
   write_file(dir / "in", std::string(100000, '\n'));
   for (int jobs : {1, 4}) {
-    slu::LineReader reader({dir / "in"});
+    slu::InputLines reader({dir / "in"});
     slu::PipelineSettings settings;
     settings.jobs = jobs;
     const slu::LineHandler handle = [](long, const slu::InputLine &, std::string *out,

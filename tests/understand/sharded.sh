@@ -3,8 +3,8 @@
 # gives the answers of one process, in the same order: byte for byte when
 # each block's first line number is passed with --first-line; the same
 # analyses when the line numbers, counted within each block, are renumbered
-# afterwards (the README's two ways of keeping global line numbers). Both
-# runs cut the corpus into 4 blocks.
+# afterwards (the two ways of keeping global line numbers that
+# docs/scale-out.md shows). Both runs cut the corpus into 4 blocks.
 #
 #   sharded.sh <slu_understand> <model prefix> <utterances file> <scratch>
 set -euo pipefail

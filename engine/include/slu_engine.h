@@ -5,8 +5,8 @@
 // the words it read, then free_slu. The engine keeps its word and action
 // lexicons in the lexicon registry that the runner exports (zeb_liblex), and
 // its two models as OpenFst transducers.
-#ifndef RUNNER_SLU_ENGINE_H
-#define RUNNER_SLU_ENGINE_H
+#ifndef ENGINE_SLU_ENGINE_H
+#define ENGINE_SLU_ENGINE_H
 
 #include <string>
 #include <vector>
@@ -51,4 +51,4 @@ void free_slu(slu_t *slu);
 
 }  // extern "C"
 
-#endif  // RUNNER_SLU_ENGINE_H
+#endif  // ENGINE_SLU_ENGINE_H

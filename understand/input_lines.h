@@ -1,8 +1,8 @@
 // The input of slu_understand: the lines of its files (or of stdin), one
 // after the other, read through file descriptors so that the reader knows
 // whether a next line is there without waiting for it.
-#ifndef UNDERSTAND_LINE_READER_H
-#define UNDERSTAND_LINE_READER_H
+#ifndef UNDERSTAND_INPUT_LINES_H
+#define UNDERSTAND_INPUT_LINES_H
 
 #include <cstdint>
 #include <string>
@@ -22,13 +22,13 @@ struct InputLine {
   std::uint64_t bytes = 0;  // what it took of the input, line end included
 };
 
-class LineReader {
+class InputLines {
  public:
   // Reads the files in order; "-" or no file at all is stdin.
-  explicit LineReader(std::vector<std::string> files);
-  ~LineReader();
-  LineReader(const LineReader &) = delete;
-  LineReader &operator=(const LineReader &) = delete;
+  explicit InputLines(std::vector<std::string> files);
+  ~InputLines();
+  InputLines(const InputLines &) = delete;
+  InputLines &operator=(const InputLines &) = delete;
 
   // Reads the next line into *line. Returns false at the end of the input,
   // or with *failure set when a file can't be opened ("can't open:") or
@@ -68,4 +68,4 @@ bool check_readable(const std::vector<std::string> &files, Failure *failure);
 
 }  // namespace slu
 
-#endif  // UNDERSTAND_LINE_READER_H
+#endif  // UNDERSTAND_INPUT_LINES_H

@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "input_lines.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,7 +26,7 @@ bool regular_size(int fd, std::uint64_t *size) {
 
 }  // namespace
 
-LineReader::LineReader(std::vector<std::string> files) : files_(std::move(files)) {
+InputLines::InputLines(std::vector<std::string> files) : files_(std::move(files)) {
   if (files_.empty()) files_.push_back("-");
   buffer_.resize(kReadSize);
   // The total size, for a progress line: known when every file is regular.
@@ -43,11 +43,11 @@ LineReader::LineReader(std::vector<std::string> files) : files_(std::move(files)
   }
 }
 
-LineReader::~LineReader() {
+InputLines::~InputLines() {
   if (own_fd_) close(fd_);
 }
 
-bool LineReader::open_next(Failure *failure) {
+bool InputLines::open_next(Failure *failure) {
   if (own_fd_) close(fd_);
   fd_ = -1;
   own_fd_ = false;
@@ -69,7 +69,7 @@ bool LineReader::open_next(Failure *failure) {
   return true;
 }
 
-bool LineReader::fill(Failure *failure) {
+bool InputLines::fill(Failure *failure) {
   ssize_t n;
   do {
     n = read(fd_, buffer_.data(), buffer_.size());
@@ -83,7 +83,7 @@ bool LineReader::fill(Failure *failure) {
   return n > 0;
 }
 
-bool LineReader::next(InputLine *line, Failure *failure) {
+bool InputLines::next(InputLine *line, Failure *failure) {
   line->text.clear();
   line->too_long = false;
   line->bytes = 0;
@@ -125,7 +125,7 @@ bool LineReader::next(InputLine *line, Failure *failure) {
   return true;
 }
 
-bool LineReader::ready() const {
+bool InputLines::ready() const {
   if (begin_ < end_ && std::memchr(buffer_.data() + begin_, '\n', end_ - begin_)) return true;
   if (fd_ < 0 || regular_) return true;
   pollfd p{fd_, POLLIN, 0};

@@ -1,11 +1,13 @@
-// Understanding of one utterance with an OpenFst model: the pieces of the
-// engine behind init_slu / run_slu, callable directly by tests, benchmarks
+// The engine's search: the best analyses of one utterance in an OpenFst
+// model, by a lattice of the model's states over the input (lattice.h) and a
+// walk back through it for several analyses (nbest_search.h). These are the
+// pieces behind init_slu / run_slu, callable directly by tests, benchmarks
 // and programs that embed the engine.
 //
 // Contract for callers:
 // - SearchModel::prepare() is called once per pair of models, before any
 //   utterance; it reads the two transducers and keeps copies of its own.
-// - understand() only reads the SearchModel and its arguments: any number of
+// - lattice_search() only reads the SearchModel and its arguments: any number of
 //   threads may call it at the same time on one SearchModel. Each thread
 //   keeps the working memory of its last call (up to 64 MB) for its next.
 //   Each call's time and memory are linear in the input's length (times the
@@ -16,8 +18,8 @@
 //       stops after a work budget (kSearchBudgetPerLatticeArc steps per arc
 //       of that lattice, plus kSearchBudgetPerAnalysis steps per analysis
 //       asked), keeping the analyses found, best first, and says so.
-#ifndef ENGINE_UNDERSTAND_H
-#define ENGINE_UNDERSTAND_H
+#ifndef ENGINE_LATTICE_SEARCH_H
+#define ENGINE_LATTICE_SEARCH_H
 
 #include <string>
 #include <utility>
@@ -89,14 +91,15 @@ struct ActionLine {
   int end_word;
 };
 
-struct Analysis {
+// One analysis: a path of the model that reads the input, as its actions.
+struct SearchPath {
   float cost;
   std::vector<ActionLine> actions;
 };
 
 // What one call found.
-struct Understanding {
-  std::vector<Analysis> analyses;  // best first, with distinct action sequences
+struct SearchResult {
+  std::vector<SearchPath> paths;   // best first, with distinct action sequences
   int asked = 1;                   // analyses asked for, within [1, kMaxAnalyses]
   bool budget_reached = false;     // the budget stopped the search before `asked`
 };
@@ -107,7 +110,7 @@ struct UnusableModel {
   const char *reason = "";
 };
 
-// The model and the cleaning transducer ready for understand().
+// The model and the cleaning transducer ready for lattice_search().
 class SearchModel {
  public:
   // Copies the two transducers into search tables. A cleaning transducer
@@ -135,11 +138,11 @@ class SearchModel {
 // The nbest best analyses with distinct action sequences (nbest below 1 is
 // taken as 1, above kMaxAnalyses as kMaxAnalyses); none when the model does
 // not accept the cleaned input (an empty input included).
-Understanding understand(const SearchModel &model, const CleanInput &input, int nbest);
+SearchResult lattice_search(const SearchModel &model, const CleanInput &input, int nbest);
 
 // The words of an action, separated by single blanks.
 std::string action_words(const ActionLine &action, const CleanInput &input);
 
 }  // namespace quiro
 
-#endif  // ENGINE_UNDERSTAND_H
+#endif  // ENGINE_LATTICE_SEARCH_H
