@@ -1,32 +1,40 @@
 // The word and action dictionaries and the symbol tables written from them.
 #include <cstdio>
+#include <unordered_map>
 
 #include "slu_compile.h"
 #include "slu_constants.h"
 
 namespace slu::compiler {
 
-// Linear look-up from index 2 (fewer than a thousand entries), entering the
-// text at the end when it is new. The reserved texts are never matched.
-static bool index_of(std::vector<std::string> &table, int &count,
-                     const std::string &text, int *index, slu::Failure *failure) {
-  int found = slu::kFirstGrammarLabel;
-  while (found < count && table[found] != text) ++found;
-  if (index != nullptr) *index = found;
-  if (found < count) return true;
+// Look-up by the text's index map, entering the text at the end when it is
+// new. The reserved texts are never matched.
+static bool index_of(std::vector<std::string> &table, std::unordered_map<std::string, int> &where,
+                     int &count, bool unlimited, const std::string &text, int *index,
+                     slu::Failure *failure) {
+  const auto found = where.find(text);
+  if (found != where.end()) {
+    if (index != nullptr) *index = found->second;
+    return true;
+  }
+  if (index != nullptr) *index = count;
+  where.emplace(text, count);
+  if (static_cast<std::size_t>(count) >= table.size()) table.resize(2 * table.size());
   table[count++] = text;
-  if (count == MAX_SIZE_DICO) return slu::failed(failure, "cste MAX_SIZE_DICO too small", "");
+  if (count == MAX_SIZE_DICO && !unlimited)
+    return slu::failed(failure, "cste MAX_SIZE_DICO too small", "");
   return true;
 }
 
 bool from_word_to_index(compile_state &st, const std::string &word, int *index,
                         slu::Failure *failure) {
-  return index_of(st.T_dico_word, st.NbWord, word, index, failure);
+  return index_of(st.T_dico_word, st.word_index, st.NbWord, st.patterns, word, index, failure);
 }
 
 bool from_action_to_index(compile_state &st, const std::string &action,
                           int *index, slu::Failure *failure) {
-  return index_of(st.T_dico_action, st.NbAction, action, index, failure);
+  return index_of(st.T_dico_action, st.action_index, st.NbAction, st.patterns, action, index,
+                  failure);
 }
 
 bool write_dico(const std::string &file_name,

@@ -59,10 +59,18 @@ bool handle_line(compile_state &st, const char *line, slu::Failure *failure) {
     return handle_sequence(st, line, failure);
   if (std::strstr(line, "<keyword") != nullptr)
     return handle_keyword(st, line, failure);
+  if (st.patterns) {
+    if (std::strstr(line, "<list") != nullptr) return handle_list(st, line, failure);
+    if (std::strstr(line, "<item") != nullptr) return handle_item(st, line, failure);
+    if (std::strstr(line, "</list>") != nullptr) return end_list(st, failure);
+  } else if (std::strstr(line, "<grammar") != nullptr) {
+    handle_root(st, line);
+  }
   return true;
 }
 
 bool finish_grammar(compile_state &st, slu::Failure *failure) {
+  if (!st.open_list.empty() && !end_list(st, failure)) return false;
   if (st.section_file.is_open() && st.sequence_number > 0 &&
       !close_sequence(st, Closing::kAtEndOfInput, failure))
     return false;
@@ -81,10 +89,11 @@ namespace {
 // a read error. On success *sources (when given) receives the record of
 // where each element stands.
 template <typename NextLine, typename InputEnded>
-bool compile_lines(const std::string &prefix, NextLine next_line,
-                   InputEnded input_ended, slu::Failure *failure,
+bool compile_lines(const std::string &prefix, const std::string &grammar_folder,
+                   NextLine next_line, InputEnded input_ended, slu::Failure *failure,
                    GrammarSources *sources) {
   compile_state st;
+  st.grammar_folder = grammar_folder;
   if (!start_grammar(st, prefix, failure)) return false;
   char line[kLineBuffer];
   while (next_line(line))
@@ -99,8 +108,15 @@ bool compile_lines(const std::string &prefix, NextLine next_line,
 bool compile_grammar(std::FILE *in, const std::string &prefix,
                      slu::Failure *failure, const char *input_name,
                      GrammarSources *sources) {
+  // List files are found next to a named grammar file, or from the
+  // current folder for standard input.
+  std::string folder;
+  if (std::strcmp(input_name, "stdin") != 0) {
+    const char *slash = std::strrchr(input_name, '/');
+    if (slash != nullptr) folder.assign(input_name, slash + 1);
+  }
   return compile_lines(
-      prefix, [in](char *line) { return read_line(in, line); },
+      prefix, folder, [in](char *line) { return read_line(in, line); },
       [in, input_name](slu::Failure *read_failure) {
         // A read error (stdin a directory, or closed) is not the end of the
         // grammar.
@@ -113,7 +129,7 @@ bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
                           slu::Failure *failure, GrammarSources *sources) {
   std::size_t pos = 0;
   return compile_lines(
-      prefix, [&](char *line) { return read_text_line(grammar, &pos, line); },
+      prefix, std::string(), [&](char *line) { return read_text_line(grammar, &pos, line); },
       [](slu::Failure *) { return true; }, failure, sources);
 }
 

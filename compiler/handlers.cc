@@ -65,13 +65,6 @@ bool require(const SectionAttribute &attribute, int section_id, slu::Failure *fa
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
-std::string keyword_action(int section, int sequence, int keyword,
-                           const std::string &name,
-                           const std::string &content) {
-  return "action(" + std::to_string(section) + "," + std::to_string(sequence) +
-         "," + std::to_string(keyword) + "," + quoted(name) + "," +
-         quoted(content) + ")";
-}
 
 // "change_section(id,"action","words")" with its spaces made "_".
 std::string section_action(const std::string &id, const SectionAttribute &action,
@@ -110,6 +103,21 @@ void write_start_arc(compile_state &st, int action) {
   ++st.current_state;
 }
 
+
+bool require_open_section(const compile_state &st, const char *line,
+                          slu::Failure *failure) {
+  if (st.section_file.is_open()) return true;
+  return slu::failed(failure, "element outside of any section:", line);
+}
+
+}  // namespace
+
+std::string keyword_action(int section, int sequence, int keyword, const std::string &name,
+                           const std::string &content) {
+  return "action(" + std::to_string(section) + "," + std::to_string(sequence) + "," +
+         std::to_string(keyword) + "," + quoted(name) + "," + quoted(content) + ")";
+}
+
 // A word must be one field of a transducer line and no reserved symbol:
 // no tab in it, and not "<epsilon>" or "<joker>" itself.
 bool check_words(const std::vector<std::string> &words, slu::Failure *failure) {
@@ -119,14 +127,6 @@ bool check_words(const std::vector<std::string> &words, slu::Failure *failure) {
       return slu::failed(failure, "bad value:", word);
   return true;
 }
-
-bool require_open_section(const compile_state &st, const char *line,
-                          slu::Failure *failure) {
-  if (st.section_file.is_open()) return true;
-  return slu::failed(failure, "element outside of any section:", line);
-}
-
-}  // namespace
 
 bool handle_section(compile_state &st, const char *line, slu::Failure *failure) {
   if (st.section_file.is_open()) {
@@ -251,6 +251,7 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
   if (!get_field(line, "action", &action, failure)) return false;
   if (action.empty()) return true;
   if (!get_content(line, &content, failure)) return false;
+  if (st.patterns) return handle_pattern_keyword(st, line, action, content, failure);
   const std::vector<std::string> words = slu::split_words(content, kWordSeparators);
   if (!check_words(words, failure)) return false;
   const int k = st.keyword_number++;
@@ -286,7 +287,7 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
   if (action == "#end") {
     st.end_keyword_seen = true;
     st.T_end_state.push_back(q + n);
-    if (st.T_end_state.size() >= static_cast<std::size_t>(MAX_END_STATE))
+    if (!st.patterns && st.T_end_state.size() >= static_cast<std::size_t>(MAX_END_STATE))
       return slu::failed(failure, "cste MAX_END_STATE too small", "");
   }
   write_final(out, q + n, slu::kKeywordFinalCost);

@@ -25,12 +25,15 @@
 #define COMPILER_SLU_COMPILE_H
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "failure.h"
+#include "pattern.h"
 #include "slu_constants.h"
 
 namespace slu::compiler {
@@ -39,7 +42,8 @@ namespace slu::compiler {
 // Input lines are read into buffers of slu::kLineBuffer bytes.
 
 // Dictionary slots; a text that would take index MAX_SIZE_DICO - 1 stops the
-// run, so each dictionary holds the indices 0 to 998.
+// run, so each dictionary holds the indices 0 to 998 (in a pattern grammar,
+// the dictionaries and the end states have no such limit).
 constexpr int MAX_SIZE_DICO = 1000;
 // End states of one sequence waiting to be joined to its end state.
 constexpr int MAX_END_STATE = 1000;
@@ -185,13 +189,28 @@ struct compile_state {
   int NbAction = 2;
 
   GrammarSources sources;  // filled by handle_line and the handlers
+
+  // Where each dictionary text stands, for a look-up in constant time.
+  std::unordered_map<std::string, int> word_index, action_index;
+
+  // Pattern grammars (the root element's patterns="oui"): keyword contents
+  // are patterns, lists are defined by name, and the dictionaries grow as
+  // needed.
+  bool patterns = false;
+  std::string grammar_folder;  // list files are found from here ("": the current folder)
+  std::map<std::string, std::vector<SlotForm>> lists;
+  std::string open_list;       // the list whose items are being read
+  int open_list_line = 0;
+  std::vector<SlotForm> open_list_items;
+  std::map<std::string, SlotGraph> slot_graphs;  // by list name or number range
 };
 
 // ---- Dictionaries ---------------------------------------------------------
 
 // Index of a word / an action text in st's dictionary, entering it (index =
 // count) when new; `index` may be null. Fails with "cste MAX_SIZE_DICO too
-// small" when a new text takes the index MAX_SIZE_DICO - 1 (it is entered).
+// small" when a new text takes the index MAX_SIZE_DICO - 1 (it is entered),
+// except in a pattern grammar.
 bool from_word_to_index(compile_state &st, const std::string &word, int *index,
                         slu::Failure *failure);
 bool from_action_to_index(compile_state &st, const std::string &action,
@@ -208,6 +227,29 @@ bool write_dico(const std::string &file_name,
 bool handle_section(compile_state &st, const char *line, slu::Failure *failure);
 bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure);
 bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure);
+
+// A keyword's action text: action(<section>,<sequence>,<keyword>,"<name>","<content>").
+std::string keyword_action(int section, int sequence, int keyword, const std::string &name,
+                           const std::string &content);
+// Fails with "bad value:" and the first word that holds a tab or is a
+// reserved symbol.
+bool check_words(const std::vector<std::string> &words, slu::Failure *failure);
+
+// ---- Pattern grammars ---------------------------------------------------------
+
+// The root element line: patterns="oui" before the first section makes the
+// grammar a pattern grammar.
+void handle_root(compile_state &st, const char *line);
+// In a pattern grammar: "<list name=.. [file=..]>", "<item [value=..]>..</item>"
+// and "</list>" lines. Fails with "bad list at line L:" and what is wrong,
+// or "can't open:" and a list file.
+bool handle_list(compile_state &st, const char *line, slu::Failure *failure);
+bool handle_item(compile_state &st, const char *line, slu::Failure *failure);
+bool end_list(compile_state &st, slu::Failure *failure);
+// A keyword of a pattern grammar whose action and content are read. Fails
+// with "bad pattern at line L, column C:" and what is wrong.
+bool handle_pattern_keyword(compile_state &st, const char *line, const std::string &action,
+                            const std::string &content, slu::Failure *failure);
 
 // Where a sequence is closed: the three closings differ in a few points.
 enum class Closing { kAtNewSequence, kAtNewSection, kAtEndOfInput };
