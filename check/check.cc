@@ -18,6 +18,7 @@
 #include "compiler_files.h"
 #include "grammar_files.h"
 #include "lattice_search.h"
+#include "lint.h"
 #include "make_model.h"
 #include "text_scan.h"
 #include "unique_file.h"
@@ -180,6 +181,33 @@ struct Checker {
   }
 };
 
+// Overlaps of keywords with the same action left out or made notes, the
+// findings put in line order, and counted.
+void tally(const CheckSettings &settings, CheckReport *report) {
+  auto settle = [&](std::vector<Finding> *findings) {
+    for (Finding &finding : *findings) {
+      if (finding.same_action) {
+        ++report->same_action_overlaps;
+        finding.severity = Severity::kNote;
+      }
+    }
+    if (!settings.all_overlaps) {
+      findings->erase(std::remove_if(findings->begin(), findings->end(),
+                                     [](const Finding &f) { return f.same_action; }),
+                      findings->end());
+    }
+    std::stable_sort(findings->begin(), findings->end(),
+                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    for (const Finding &finding : *findings) {
+      ++(finding.severity == Severity::kError     ? report->errors
+         : finding.severity == Severity::kWarning ? report->warnings
+                                                  : report->notes);
+    }
+  };
+  settle(&report->findings);
+  for (SectionReport &section : report->sections) settle(&section.findings);
+}
+
 bool draw_grammar(const std::string &folder, const std::string &name, const std::string &work,
                   const CompiledGrammar &grammar, const GrammarActions &actions,
                   Failure *failure) {
@@ -293,9 +321,16 @@ bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *
   GrammarSources sources;
   CompiledGrammar grammar;
   Models models;
-  if (!compile_grammar_file(settings.grammar, prefix, &sources, failure) ||
-      !read_compiled_grammar(prefix, &grammar, failure) ||
-      !build_models(grammar, &models, failure))
+  if (!compile_grammar_file(settings.grammar, prefix, &sources, failure)) {
+    // A grammar refused on one of its lines: that error, and what its
+    // markup tells of it.
+    if (failure->line == 0) return false;
+    report->findings.push_back(compile_finding(*failure));
+    if (!add_markup_findings(settings.grammar, report, failure)) return false;
+    tally(settings, report);
+    return true;
+  }
+  if (!read_compiled_grammar(prefix, &grammar, failure) || !build_models(grammar, &models, failure))
     return false;
   quiro::SearchModel search;
   quiro::UnusableModel why;
@@ -317,13 +352,15 @@ bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *
     }
     checker.check_sequence_actions(source, &section, &report->actions);
     for (Finding &finding : overlap_findings(sources, source)) section.findings.push_back(std::move(finding));
-    std::stable_sort(section.findings.begin(), section.findings.end(),
-                     [](const Finding &a, const Finding &b) { return a.line < b.line; });
-    for (const Finding &finding : section.findings) {
-      ++(finding.severity == Severity::kError ? report->errors : report->warnings);
-    }
     report->sections.push_back(std::move(section));
   }
+  for (Finding &finding : shared_section_words(sources)) {
+    for (SectionReport &section : report->sections) {
+      if (section.line == finding.line) section.findings.push_back(std::move(finding));
+    }
+  }
+  if (!add_markup_findings(settings.grammar, report, failure)) return false;
+  tally(settings, report);
 
   if (settings.draw_folder.empty()) return true;
   const std::string name = fs::path(settings.grammar).stem().string();

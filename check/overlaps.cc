@@ -53,6 +53,7 @@ Finding overlap(const KeywordSource &keyword, const KeywordSource &other, Overla
   finding.words = keyword.words;
   finding.other_words = other.words;
   finding.other_line = other.line;
+  finding.same_action = keyword.action == other.action;
   finding.message = quoted(keyword.words) + " (" + keyword.action + ") " + relation + " of line " +
                     std::to_string(other.line) + " (" + other.action + ")";
   return finding;

@@ -9,11 +9,17 @@ namespace slu {
 namespace {
 
 const char *severity_name(Severity severity) {
-  return severity == Severity::kError ? "error" : "warning";
+  switch (severity) {
+    case Severity::kError: return "error";
+    case Severity::kWarning: return "warning";
+    case Severity::kNote: return "note";
+  }
+  return "";
 }
 
-// Each kind as the text report writes it and as the JSON report names it,
-// in the order of FindingKind.
+// Each kind as the text report writes it (nothing for the compiler's
+// error, whose message says it all) and as the JSON report names it, in the
+// order of FindingKind.
 struct KindNames {
   const char *text;
   const char *key;
@@ -21,7 +27,9 @@ struct KindNames {
 constexpr KindNames kKindNames[] = {{"unreachable", "unreachable"},
                                     {"not understood back", "not_understood"},
                                     {"ambiguous", "ambiguous"},
-                                    {"overlap", "overlap"}};
+                                    {"overlap", "overlap"},
+                                    {"", "compile"},
+                                    {"markup", "markup"}};
 
 const KindNames &kind_names(FindingKind kind) { return kKindNames[static_cast<int>(kind)]; }
 
@@ -35,6 +43,8 @@ const char *form_key(OverlapForm form) {
     case OverlapForm::kEndStart: return "end_start";
     case OverlapForm::kStartWords: return "start_words";
     case OverlapForm::kEndWords: return "end_words";
+    case OverlapForm::kSameStart: return "same_start";
+    case OverlapForm::kSameEnd: return "same_end";
   }
   return "";
 }
@@ -43,11 +53,42 @@ std::string counted(int n, const char *what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+std::string finding_line(const std::string &grammar, const Finding &finding) {
+  const char *kind = kind_names(finding.kind).text;
+  return grammar + ":" + std::to_string(finding.line) + ": " + severity_name(finding.severity) +
+         ": " + (*kind ? std::string(kind) + ": " : "") + finding.message + "\n";
+}
+
+nlohmann::ordered_json finding_json(const Finding &finding) {
+  using Json = nlohmann::ordered_json;
+  Json item = {{"line", finding.line},
+               {"severity", severity_name(finding.severity)},
+               {"kind", kind_names(finding.kind).key},
+               {"message", finding.message}};
+  if (!finding.action.empty()) item["action"] = finding.action;
+  if (!finding.phrase.empty()) item["phrase"] = finding.phrase;
+  if (finding.kind == FindingKind::kNotUnderstood) item["got"] = finding.got;
+  if (finding.kind == FindingKind::kAmbiguous) {
+    item["got"] = finding.got;
+    item["rival"] = finding.rival;
+    item["cost"] = finding.cost;
+  }
+  if (finding.kind == FindingKind::kOverlap) {
+    item["form"] = form_key(finding.form);
+    item["words"] = finding.words;
+    item["other_line"] = finding.other_line;
+    item["other_words"] = finding.other_words;
+  }
+  if (finding.kind == FindingKind::kMarkup) item["rule"] = finding.rule;
+  return item;
+}
+
 }  // namespace
 
 std::string text_report(const CheckReport &report, bool phrases) {
   std::string out;
   const std::string &grammar = report.grammar;
+  for (const Finding &finding : report.findings) out += finding_line(grammar, finding);
   for (const SectionReport &section : report.sections) {
     if (section.findings.empty() && (!phrases || section.phrases.empty())) continue;
     out += grammar + ":" + std::to_string(section.line) + ": section " + section.id + "\n";
@@ -57,44 +98,31 @@ std::string text_report(const CheckReport &report, bool phrases) {
                (phrase.phrase.empty() ? "WARNING" : phrase.phrase) + "\n";
       }
     }
-    for (const Finding &finding : section.findings) {
-      out += grammar + ":" + std::to_string(finding.line) + ": " + severity_name(finding.severity) +
-             ": " + kind_names(finding.kind).text + ": " + finding.message + "\n";
-    }
+    for (const Finding &finding : section.findings) out += finding_line(grammar, finding);
   }
   out += grammar + ": " + counted(report.errors, "error") + ", " +
          counted(report.warnings, "warning") + " in " +
          counted(static_cast<int>(report.sections.size()), "section") + ", " +
-         counted(report.actions, "action") + "\n";
-  return out;
+         counted(report.actions, "action");
+  if (report.notes > 0) {
+    out += "; " + counted(report.notes, "note");
+  } else if (report.same_action_overlaps > 0) {
+    out += "; " + counted(report.same_action_overlaps, "overlap") +
+           " of keywords with the same action left out";
+  }
+  return out + "\n";
 }
 
 std::string json_report(const CheckReport &report, bool phrases, bool strict) {
   using Json = nlohmann::ordered_json;
+  auto findings_json = [](const std::vector<Finding> &findings) {
+    Json list = Json::array();
+    for (const Finding &finding : findings) list.push_back(finding_json(finding));
+    return list;
+  };
   Json sections = Json::array();
   for (const SectionReport &section : report.sections) {
-    Json findings = Json::array();
-    for (const Finding &finding : section.findings) {
-      Json item = {{"line", finding.line},
-                   {"severity", severity_name(finding.severity)},
-                   {"kind", kind_names(finding.kind).key},
-                   {"message", finding.message}};
-      if (!finding.action.empty()) item["action"] = finding.action;
-      if (!finding.phrase.empty()) item["phrase"] = finding.phrase;
-      if (finding.kind == FindingKind::kNotUnderstood) item["got"] = finding.got;
-      if (finding.kind == FindingKind::kAmbiguous) {
-        item["got"] = finding.got;
-        item["rival"] = finding.rival;
-        item["cost"] = finding.cost;
-      }
-      if (finding.kind == FindingKind::kOverlap) {
-        item["form"] = form_key(finding.form);
-        item["words"] = finding.words;
-        item["other_line"] = finding.other_line;
-        item["other_words"] = finding.other_words;
-      }
-      findings.push_back(std::move(item));
-    }
+    Json findings = findings_json(section.findings);
     Json entry = {{"section", section.number},
                   {"id", section.id},
                   {"line", section.line},
@@ -109,10 +137,13 @@ std::string json_report(const CheckReport &report, bool phrases, bool strict) {
     sections.push_back(std::move(entry));
   }
   const Json out = {{"grammar", report.grammar},
+                    {"findings", findings_json(report.findings)},
                     {"sections", std::move(sections)},
                     {"actions", report.actions},
                     {"errors", report.errors},
                     {"warnings", report.warnings},
+                    {"notes", report.notes},
+                    {"same_action_overlaps", report.same_action_overlaps},
                     {"status", check_status(report, strict)}};
   // Bytes that are not UTF-8 (a grammar in another encoding) are replaced
   // rather than refused.
@@ -124,19 +155,23 @@ bool read_check_command_line(int argc, const char *const *argv, CheckCommand *co
   *command = CheckCommand();
   CheckSettings &settings = command->settings;
   CLI::App app("Checks a grammar: unreachable actions, actions not understood back from their "
-               "example phrase, ambiguous phrases and overlapping keywords, by the grammar's "
-               "line numbers.",
+               "example phrase, ambiguous phrases, overlapping keywords, sections that share "
+               "their start or end words, markup the compiler reads otherwise than meant, and "
+               "the compiler's errors, by the grammar's line numbers.",
                "slu_check");
   app.add_option("grammar", settings.grammar, "the grammar (the markup slu_compile reads)")
       ->required();
   app.add_flag("--json", command->json, "the report as one JSON object");
   app.add_flag("--phrases", command->phrases, "also the example phrase of every action");
   app.add_flag("--strict", command->strict, "warnings, too, make the exit status 1");
+  app.add_flag("--all-overlaps", settings.all_overlaps,
+               "also the overlaps of keywords with the same action, as notes (harmless: "
+               "left out otherwise)");
   app.add_option("--draw", settings.draw_folder,
                  "draw every transducer of the grammar as SVG into this folder")
       ->type_name("DIR");
-  app.footer("Exit status: 0 clean or warnings only, 1 errors (or warnings with --strict), "
-             "a compiler error or a fatal error.\n\nExample:\n  slu_check --phrases --draw "
+  app.footer("Exit status: 0 clean or warnings only, 1 errors (a compiler error among them, "
+             "or warnings with --strict) or a fatal error.\n\nExample:\n  slu_check --phrases --draw "
              "drawings examples/pizzeria.xml");
   try {
     app.parse(argc, argv);

@@ -17,7 +17,13 @@
 //      contiguous part of another's; a keyword of three or more words that
 //      reads another's words with inner words left out; the last words of
 //      one the first words of another; start or end words of a section that
-//      are a keyword's words (warning).
+//      are a keyword's words; two sections with the same start words or
+//      the same end words (warning). An overlap of two keywords with the
+//      same action is harmless: it is left out, or with all_overlaps kept
+//      as a note;
+//   5. the markup (lint.h): what the compiler reads otherwise than its
+//      author meant, on the grammar's raw lines (warning);
+//   6. a grammar the compiler refuses: its message on its line (error).
 // draw_grammar() writes the transducers as SVG through Graphviz's dot.
 // The program's main reads its command line with read_check_command_line()
 // and calls these; every error comes back as a slu::Failure.
@@ -34,9 +40,11 @@ namespace slu {
 
 // ---- Findings --------------------------------------------------------------
 
-enum class Severity { kError, kWarning };
+// A note tells what does no harm; it counts neither as an error nor as a
+// warning.
+enum class Severity { kError, kWarning, kNote };
 
-enum class FindingKind { kUnreachable, kNotUnderstood, kAmbiguous, kOverlap };
+enum class FindingKind { kUnreachable, kNotUnderstood, kAmbiguous, kOverlap, kCompile, kMarkup };
 
 // The forms of an overlap.
 enum class OverlapForm {
@@ -47,6 +55,8 @@ enum class OverlapForm {
   kEndStart,    // the last words of a keyword are the first words of another
   kStartWords,  // a section's start words are a keyword's words
   kEndWords,    // a section's end words are a keyword's words
+  kSameStart,   // two sections with the same start words
+  kSameEnd,     // two sections with the same end words
 };
 
 struct Finding {
@@ -67,6 +77,10 @@ struct Finding {
   std::vector<std::string> words;
   std::vector<std::string> other_words;
   int other_line = 0;
+  // Overlap of two keywords: whether they have the same action attribute.
+  bool same_action = false;
+  // Markup: which rule of the markup it is about (lint.h).
+  std::string rule;
 };
 
 // An action of a section and its example phrase (empty: the section has no
@@ -87,10 +101,16 @@ struct SectionReport {
 
 struct CheckReport {
   std::string grammar;  // the grammar's path, as given
+  // The findings outside every section (before the first one, or all of
+  // them when the compiler refused the grammar), by line.
+  std::vector<Finding> findings;
   std::vector<SectionReport> sections;
   int actions = 0;  // actions checked
   int errors = 0;
   int warnings = 0;
+  int notes = 0;
+  // Overlaps of two keywords with the same action, kept as notes or left out.
+  int same_action_overlaps = 0;
 };
 
 // Two analyses whose costs differ by less than this are a tie: costs are
@@ -102,14 +122,16 @@ inline constexpr float kTieTolerance = 0.01f;
 struct CheckSettings {
   std::string grammar;     // path of the grammar
   std::string draw_folder;  // where the drawings go; empty: none
+  bool all_overlaps = false;  // keep overlaps of keywords with the same action, as notes
 };
 
 // Compiles the grammar, builds its models and checks them (see the top of
 // this file); with a draw folder, also draws them there (draw_grammar()).
-// Returns false with the compiler's failure (the message slu_compile would
-// write), "can't open:" or "can't read:" and the grammar's path, the model
-// builder's failure, or a drawing's failure. The temporary folder is gone
-// when it returns.
+// A grammar the compiler refuses on one of its lines is checked too: the
+// report has the compiler's error and the markup findings. Returns false
+// with "can't open:" or "can't read:" and the grammar's path, a failure of
+// the compiler on no line of the grammar, the model builder's failure, or a
+// drawing's failure. The temporary folder is gone when it returns.
 bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure);
 
 // The exit status of a check: 1 with errors, or with warnings when strict;
@@ -118,16 +140,21 @@ int check_status(const CheckReport &report, bool strict);
 
 // ---- Reports -------------------------------------------------------------------
 
-// The report for people: for each section with findings (every section
-// with phrases), a line "<grammar>:<line>: section <id>", then, with
-// phrases, one line per action "<grammar>:<line>: phrase: <action>\t<words
-// or WARNING>", then one line per finding "<grammar>:<line>: <error or
-// warning>: <kind>: <message>"; last, the count line
-// "<grammar>: <e> error(s), <w> warning(s) in <s> section(s), <a> actions".
+// The report for people: first the findings outside sections, then for
+// each section with findings (every section with phrases), a line
+// "<grammar>:<line>: section <id>", then, with phrases, one line per action
+// "<grammar>:<line>: phrase: <action>\t<words or WARNING>", then one line
+// per finding "<grammar>:<line>: <error, warning or note>: <kind>:
+// <message>" ("<grammar>:<line>: error: <message>" for the compiler's
+// error); last, the count line "<grammar>: <e> error(s), <w> warning(s) in
+// <s> section(s), <a> actions", followed by "; <n> note(s)" with notes, or
+// by "; <n> overlap(s) of keywords with the same action left out" when
+// some were.
 std::string text_report(const CheckReport &report, bool phrases);
 
-// The same as one JSON object: grammar, sections (section, id, line,
-// findings, and with phrases the phrases), actions, errors, warnings and
+// The same as one JSON object: grammar, findings (those outside
+// sections), sections (section, id, line, findings, and with phrases the
+// phrases), actions, errors, warnings, notes, same_action_overlaps and
 // status.
 std::string json_report(const CheckReport &report, bool phrases, bool strict);
 

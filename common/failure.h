@@ -17,6 +17,9 @@ struct Failure {
   // When set, message is the whole line as the program writes it, without
   // the "ERREUR : " frame (the compiler's section and sequence checks).
   bool whole_line = false;
+  // The input line it stands on, for a failure of the grammar compiler on a
+  // grammar line (0: none); the written line does not show it.
+  int line = 0;
 };
 
 // Sets *failure to the framed form of message and detail and returns false,

@@ -72,8 +72,12 @@ bool handle_line(compile_state &st, const char *line, slu::Failure *failure) {
 bool finish_grammar(compile_state &st, slu::Failure *failure) {
   if (!st.open_list.empty() && !end_list(st, failure)) return false;
   if (st.section_file.is_open() && st.sequence_number > 0 &&
-      !close_sequence(st, Closing::kAtEndOfInput, failure))
+      !close_sequence(st, Closing::kAtEndOfInput, failure)) {
+    // Found at the end of the input: on the last line, unless the closing
+    // named a line of its own.
+    if (failure->line == 0) failure->line = st.sources.line;
     return false;
+  }
   return st.section_file.close(failure) && st.section0_file.close(failure) &&
          write_clean_tail(st, failure) && write_joker(st.prefix, failure) &&
          write_dico(st.prefix + slu::kActionTableSuffix, st.T_dico_action,
@@ -96,8 +100,12 @@ bool compile_lines(const std::string &prefix, const std::string &grammar_folder,
   st.grammar_folder = grammar_folder;
   if (!start_grammar(st, prefix, failure)) return false;
   char line[kLineBuffer];
-  while (next_line(line))
-    if (!handle_line(st, line, failure)) return false;
+  while (next_line(line)) {
+    if (!handle_line(st, line, failure)) {
+      if (failure->line == 0) failure->line = st.sources.line;
+      return false;
+    }
+  }
   if (!input_ended(failure) || !finish_grammar(st, failure)) return false;
   if (sources != nullptr) *sources = std::move(st.sources);
   return true;

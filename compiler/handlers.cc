@@ -298,11 +298,15 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
 
 bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
   if (!st.end_keyword_seen) {
-    if (st.variable_order)
-      return slu::failed_with_line(
+    if (st.variable_order) {
+      slu::failed_with_line(
           failure, "ERREUR: no exit action on a variable section, in section " +
                        std::to_string(st.section_id) + " and sequence " +
                        std::to_string(st.sequence_number) + "\n");
+      // The sequence without an end is the last one met.
+      if (!st.sources.sequences.empty()) failure->line = st.sources.sequences.back().line;
+      return false;
+    }
     st.T_end_state.push_back(st.current_state);
   }
   const bool at_end = where == Closing::kAtEndOfInput;

@@ -294,7 +294,9 @@ bool finish_grammar(compile_state &st, slu::Failure *failure);
 // Compiles the grammar read from `in` (named `input_name` in the "can't
 // read:" failure) into the files named from `prefix`. On success *sources,
 // when given, tells where each element stands. At the first error it
-// returns false with the failure; the files written until then stay, closed,
+// returns false with the failure, whose line is the grammar line it stands
+// on (a sequence left without an end: that sequence's line; 0 for a read
+// error or a file written after the input); the files written until then stay, closed,
 // with what was written into them, and the caller may remove them.
 bool compile_grammar(std::FILE *in, const std::string &prefix,
                      slu::Failure *failure, const char *input_name = "stdin",

@@ -27,8 +27,8 @@ done
 
 # ---- Understanding: every example grammar is compiled into <build>/demo/,
 # its model built with slu_make_model, its utterances (examples/<name>.utterances)
-# understood by quiro_slu, then the grammar checked and its transducers drawn
-# as SVG by slu_check.
+# understood by quiro_slu, then the grammar checked, one example phrase shown
+# per action and its transducers drawn as SVG by slu_check.
 runner=$build/bin/quiro_slu
 for grammar in "$root"/examples/*.xml; do
   name=$(basename "${grammar%.xml}")
@@ -51,17 +51,17 @@ for grammar in "$root"/examples/*.xml; do
   fi
 
   # slu_check: the grammar's findings by line (the examples check clean),
-  # and every transducer drawn as SVG.
-  echo "== slu_check --draw $demo examples/$name.xml"
-  (cd "$root" && "$build/bin/slu_check" --draw "$demo" "examples/$name.xml")
+  # the example phrase of every action, and every transducer drawn as SVG.
+  echo "== slu_check --phrases --draw $demo examples/$name.xml"
+  (cd "$root" && "$build/bin/slu_check" --phrases --draw "$demo" "examples/$name.xml")
   for svg in "$demo/${name}"_section*.svg; do echo "   $svg"; done
 done
 
-if [ -f "$root/scripts/demo_phrases.sh" ]; then
-  echo
-  echo "== example phrases of every section (slu_action_strings)"
-  bash "$root/scripts/demo_phrases.sh" "$build"
-fi
+# slu_action_strings gives the same phrases, one OpenFst pipeline per
+# action: shown on one section.
+echo
+echo "== slu_action_strings on section 2 of pizzeria, against slu_check --phrases"
+bash "$root/scripts/demo_phrases.sh" "$build" pizzeria 2
 
 # ---- Regression check: every example's utterances file through
 # slu_understand --expect --exact on the models built above; its failures,

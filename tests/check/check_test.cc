@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check_parts.h"
+#include "lint.h"
 #include "slu_check.h"
 #include "test_support.h"
 
@@ -32,15 +33,26 @@ std::string keyword(const std::string &action, const std::string &words) {
 class Check : public testing::Test {
  protected:
   // The text report of the grammar, written "g.xml" in it.
-  std::string report(const std::string &grammar, bool phrases = false) {
+  std::string report(const std::string &grammar, bool phrases = false, bool all_overlaps = false) {
     const std::string path = dir_ / "g.xml";
     write_file(path, grammar);
     slu::CheckReport result;
     slu::Failure failure;
-    EXPECT_TRUE(slu::check_grammar({path, ""}, &result, &failure))
+    EXPECT_TRUE(slu::check_grammar({path, "", all_overlaps}, &result, &failure))
         << failure.message << " " << failure.detail;
     result.grammar = "g.xml";
     return slu::text_report(result, phrases);
+  }
+
+  // The findings of the report, one line each, without the section lines
+  // and the count line.
+  std::vector<std::string> findings(const std::string &grammar) {
+    std::vector<std::string> out;
+    for (const std::string &line : test_support::lines_of(report(grammar))) {
+      if (line.find(": section ") == std::string::npos && line.rfind("g.xml: ", 0) != 0)
+        out.push_back(line);
+    }
+    return out;
   }
 
   ScratchDir dir_;
@@ -127,6 +139,22 @@ TEST_F(Check, EachGrammarGivesItsFindingOnItsLine) {
        "g.xml:4: warning: overlap: \"the temperature\" (temperature) begins with \"the\", the end "
        "of \"increase the\" of line 3 (up)\n"
        "g.xml: 0 errors, 1 warning in 1 section, 5 actions\n"},
+      {"overlap of keywords with the same action: left out, counted",
+       kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
+           keyword("pizza", "a margherita pizza") + kEnd,
+       "g.xml: 0 errors, 0 warnings in 1 section, 5 actions; 1 overlap of keywords with the "
+       "same action left out\n"},
+      {"overlap: two sections with the same start words and the same end words",
+       kSection + std::string(kVariable) + keyword("pizza", "a margherita") + kEnd +
+           "<section id=\"2\" action_start=\"again\" start=\"hello\" action_end=\"out\" "
+           "end=\"goodbye\">\n" +
+           kVariable + keyword("card", "by card") + keyword("#end", "nothing more"),
+       "g.xml:5: section 2\n"
+       "g.xml:5: warning: overlap: start words \"hello\" of section 2 are those of section 1 "
+       "(line 1): the two sections tie on them\n"
+       "g.xml:5: warning: overlap: end words \"goodbye\" of section 2 are those of section 1 "
+       "(line 1): the two sections tie on them\n"
+       "g.xml: 0 errors, 2 warnings in 2 sections, 8 actions\n"},
       {"overlap: end words that are a keyword",
        kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
            keyword("#end", "goodbye"),
@@ -143,6 +171,167 @@ TEST_F(Check, EachGrammarGivesItsFindingOnItsLine) {
   };
   for (const FindingCase &c : cases) {
     EXPECT_EQ(report(c.grammar), c.report) << c.name;
+  }
+}
+
+// With all overlaps, those of keywords with the same action are notes,
+// which neither count as warnings nor make --strict fail.
+TEST_F(Check, AllOverlapsKeepsThoseOfTheSameActionAsNotes) {
+  const std::string grammar = kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
+                              keyword("pizza", "a margherita pizza") +
+                              keyword("drink", "a margherita") + kEnd;
+  EXPECT_EQ(report(grammar, false, true),
+            "g.xml:1: section 1\n"
+            "g.xml:3: warning: ambiguous: \"a margherita\" gives "
+            "[action(1,1,0,\"pizza\",\"a_margherita\")] and "
+            "[action(1,1,2,\"drink\",\"a_margherita\")] at the same cost 101\n"
+            "g.xml:4: note: overlap: \"a margherita pizza\" (pizza) holds \"a margherita\" of "
+            "line 3 (pizza)\n"
+            "g.xml:5: error: not understood back: \"a margherita\" gives "
+            "[action(1,1,0,\"pizza\",\"a_margherita\")] instead of "
+            "action(1,1,2,\"drink\",\"a_margherita\")\n"
+            "g.xml:5: warning: overlap: \"a margherita\" (drink) has the same words as the "
+            "keyword of line 3 (pizza)\n"
+            "g.xml:5: warning: overlap: \"a margherita\" (drink) is a part of \"a margherita "
+            "pizza\" of line 4 (pizza)\n"
+            "g.xml: 1 error, 3 warnings in 1 section, 6 actions; 1 note\n");
+}
+
+struct MarkupCase {
+  const char *name;
+  std::string lines;  // after the section line and a sequence line
+  std::vector<std::string> findings;
+};
+
+// Each slip of the markup gives its warning on its line, beside what the
+// compiler says of it, if anything; well-formed lines give none.
+TEST_F(Check, MarkupSlipsGiveTheirWarningOnTheirLine) {
+  const std::string kStrict = "<sequence ordre=\"strict\">\n";
+  const std::vector<MarkupCase> cases = {
+      {"well-formed lines around the elements",
+       keyword("pizza", "a margherita") + kEnd + "</sequence><sequence ordre=\"strict\"> <!--\n" +
+           "-->\n" + keyword("size", "a large one") + "</sequence>\n</section>\n</grammar>\n",
+       {}},
+      {"a comment before a keyword on its line: its content is read after \"-->\"",
+       "<!-- a note --> " + keyword("pizza", "a margherita") + kEnd,
+       {"g.xml:3: error: unreachable: no phrase of section 1 ends with action(1,1,0,\"pizza\",\"\")",
+        "g.xml:3: warning: markup: text before <keyword> on its line holds \">\": the compiler reads "
+        "the content after the line's first \">\" (write the keyword on a line of its own)"}},
+      {"blanks around \"=\": the keyword is left out",
+       "<keyword action = \"on\">turn on</keyword>\n<keyword action= \"off\">turn off</keyword>\n" +
+           std::string(kEnd),
+       {"g.xml:3: warning: markup: blanks around \"=\" in action = \"on\": the compiler finds no "
+        "attribute action there (write action=\"on\")",
+        "g.xml:4: warning: markup: blanks around \"=\" in action= \"off\": the compiler finds no "
+        "attribute action there (write action=\"off\")"}},
+      {"a tab before an attribute",
+       "<keyword\taction=\"on\">turn on</keyword>\n" + std::string(kEnd),
+       {"g.xml:3: warning: markup: a tab before action: the compiler finds an attribute after a "
+        "space only"}},
+      {"single quotes, no quotes",
+       "<keyword action='on'>turn on</keyword>\n",
+       {"g.xml:3: error: bad format1: <keyword action='on'>turn on</keyword>",
+        "g.xml:3: warning: markup: action='on' is in single quotes: the compiler reads a value "
+        "between double quotes only (write action=\"on\")"}},
+      {"no quotes",
+       "<keyword action=on>turn on</keyword>\n",
+       {"g.xml:3: error: bad format1: <keyword action=on>turn on</keyword>",
+        "g.xml:3: warning: markup: action=on has no quotes: the compiler reads a value between "
+        "double quotes only (write action=\"on\")"}},
+      {"an element inside a comment, on its line and in a block",
+       "<!-- <keyword action=\"old\">old words</keyword> -->\n<!--\n" +
+           keyword("older", "older words") + "-->\n" + kEnd,
+       {"g.xml:3: warning: markup: <keyword> inside a comment is compiled all the same: the "
+        "compiler reads every line that holds \"<keyword\"; delete the line to leave it out",
+        "g.xml:5: warning: markup: <keyword> inside a comment is compiled all the same: the "
+        "compiler reads every line that holds \"<keyword\"; delete the line to leave it out"}},
+      {"entities",
+       keyword("rock", "rock &amp; roll &#233;t&#xE9; &amp;") + "<keyword action=\"a&b\">a b</keyword>\n" +
+           kEnd,
+       {"g.xml:3: warning: markup: &amp; &#233; &#xE9; are read as written, not as the character "
+        "meant: it goes into a word or an action (write the character itself)"}},
+      {"repetition other than oui or non",
+       kEnd + std::string("</sequence>\n<sequence ordre=\"strict\" repetition=\"yes\">\n") +
+           keyword("size", "a large one") +
+           "</sequence>\n<sequence ordre=\"strict\" repetition=\"non\">\n" +
+           keyword("#end", "nothing more"),
+       {"g.xml:5: warning: markup: repetition=\"yes\" means no repetition: the markup turns it on "
+        "with \"oui\" only"}},
+      {"ordre in another case",
+       kEnd + std::string("</sequence>\n<sequence ordre=\"Strict\">\n") + kEnd,
+       {"g.xml:5: error: wrong value for attribut ordre: <sequence ordre=\"Strict\">",
+        "g.xml:5: warning: markup: ordre=\"Strict\" is not strict: the markup knows \"strict\" "
+        "and \"variable\", in lower case"}},
+      {"#end in another case: no end, the error on the sequence's line",
+       keyword("pizza", "a margherita") + keyword("#END", "that is all"),
+       {"g.xml:2: error: no exit action on a variable section, in section 1 and sequence 1",
+        "g.xml:4: warning: markup: action=\"#END\" is an action of its own, not the end of the "
+        "sequence: the markup's end is \"#end\", in lower case"}},
+      {"an attribute name in another case, a keyword without an action, an empty action",
+       "<keyword Action=\"on\">turn on</keyword>\n<keyword>turn off</keyword>\n" +
+           keyword("", "switch") + kEnd,
+       {"g.xml:3: warning: markup: Action is not action: the compiler reads attribute names as "
+        "written, in lower case",
+        "g.xml:4: warning: markup: a keyword without an action: the compiler leaves it out",
+        "g.xml:5: warning: markup: a keyword with an empty action: the compiler leaves it out"}},
+      {"a keyword tag over two lines: left out",
+       "<keyword\n action=\"on\">turn on</keyword>\n" + std::string(kEnd),
+       {"g.xml:3: warning: markup: the <keyword> tag goes on past its line: the compiler reads an "
+        "element on its line only (write each element on one line)"}},
+      {"a keyword's content over two lines",
+       "<keyword action=\"on\">turn\non</keyword>\n" + std::string(kEnd),
+       {"g.xml:3: error: bad format3: <keyword action=\"on\">turn",
+        "g.xml:3: warning: markup: the content of <keyword> goes on past its line: the compiler "
+        "reads an element on its line only (write it and </keyword> on one line)"}},
+      {"a section tag over two lines",
+       kEnd + std::string("<section id=\"2\" action_start=\"pay\" start=\"the bill\"\n") +
+           "  action_end=\"paid\" end=\"thanks\">\n",
+       {"g.xml:4: error: no action_end field in section: 2",
+        "g.xml:4: warning: markup: the <section> tag goes on past its line: the compiler reads an "
+        "element on its line only (write each element on one line)"}},
+      {"elements after their closing tags",
+       keyword("pizza", "a margherita") + kEnd + "</sequence>\n" + keyword("drink", "a lemonade") +
+           "</section>\n" + kStrict + keyword("card", "by card"),
+       {"g.xml:6: warning: markup: <keyword> after </sequence> of line 5: the compiler ignores "
+        "closing tags and adds it to the sequence of line 2",
+        "g.xml:8: warning: markup: <sequence> after </section> of line 7: the compiler ignores "
+        "closing tags and adds it to the section of line 1",
+        "g.xml:9: warning: markup: <keyword> after </section> of line 7: the compiler ignores "
+        "closing tags and adds it to the section of line 1"}},
+  };
+  for (const MarkupCase &c : cases) {
+    EXPECT_EQ(findings(kSection + std::string(kVariable) + c.lines), c.findings) << c.name;
+  }
+}
+
+// The compiler's error stands on the line it was found on: the element's,
+// a line read in two parts counted once, the end of the input's last line.
+TEST_F(Check, CompilerErrorsStandOnTheirLines) {
+  std::string many_words = kSection + std::string(kVariable);
+  // Two words a keyword after "hello" and "goodbye", at indices 2 and 3:
+  // the 498th keyword's second word would take index 999.
+  for (int i = 0; i < 500; ++i)
+    many_words += keyword("k", "w" + std::to_string(2 * i) + " w" + std::to_string(2 * i + 1));
+  const struct {
+    const char *name;
+    std::string grammar;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"a section id met before",
+       kSection + std::string(kVariable) + kEnd + kSection,
+       {"g.xml:4: error: bad value: 1"}},
+      {"after a line read in two parts",
+       "<!--" + std::string(10000, '-') + "-->\n" + kSection + "<sequence ordre=\"random\">\n",
+       {"g.xml:3: error: wrong value for attribut ordre: <sequence ordre=\"random\">"}},
+      {"a variable sequence without an end, closed by the next one",
+       kSection + std::string(kVariable) + keyword("pizza", "a margherita") + kVariable + kEnd,
+       {"g.xml:2: error: no exit action on a variable section, in section 1 and sequence 1"}},
+      {"the dictionary full on a keyword's line",
+       many_words + "</sequence>\n",
+       {"g.xml:500: error: cste MAX_SIZE_DICO too small"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(findings(c.grammar), c.findings) << c.name;
   }
 }
 
@@ -254,11 +443,32 @@ TEST_F(Check, JsonReportHasItsFields) {
 
   EXPECT_FALSE(nlohmann::json::parse(slu::json_report(result, false, false))["sections"][0]
                    .contains("phrases"));
+  EXPECT_EQ(json["findings"], nlohmann::json::array());
+  EXPECT_EQ(json["notes"], 0);
+  EXPECT_EQ(json["same_action_overlaps"], 0);
+
+  // A markup finding names its rule; overlaps of the same action are
+  // counted, and with all overlaps are notes.
+  write_file(path, kSection + std::string(kVariable) + "<keyword action = \"x\">x</keyword>\n" +
+                       keyword("pizza", "a margherita") + keyword("pizza", "a margherita pizza") +
+                       kEnd);
+  ASSERT_TRUE(slu::check_grammar({path, "", true}, &result, &failure));
+  const nlohmann::json markup = nlohmann::json::parse(slu::json_report(result, false, false));
+  EXPECT_EQ(markup["warnings"], 1);
+  EXPECT_EQ(markup["notes"], 1);
+  EXPECT_EQ(markup["same_action_overlaps"], 1);
+  const nlohmann::json &found = markup["sections"][0]["findings"];
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]["kind"], "markup");
+  EXPECT_EQ(found[0]["rule"], "attribute_blanks");
+  EXPECT_EQ(found[0]["line"], 3);
+  EXPECT_EQ(found[1]["severity"], "note");
+  EXPECT_EQ(found[1]["form"], "part_of");
 }
 
 // The compiler's files go to a folder of their own under TMPDIR, gone after
-// the check whatever happened: a check, a drawing, a compiler error, a
-// grammar that can't be read.
+// the check whatever happened: a check, a drawing, a compiler error (a
+// check with an error), a grammar that can't be read.
 TEST_F(Check, NothingIsLeftInTheTemporaryFolder) {
   const fs::path tmp = dir_.path() / "tmp";
   fs::create_directories(tmp);
@@ -275,7 +485,7 @@ TEST_F(Check, NothingIsLeftInTheTemporaryFolder) {
     bool checks;
   } cases[] = {{good, "", true},
                {good, dir_ / "drawings", true},
-               {bad, "", false},
+               {bad, "", true},
                {dir_.path().string(), "", false}};
   for (const auto &c : cases) {
     slu::CheckReport result;

@@ -1,6 +1,6 @@
-// slu_check run as a program: exit statuses, the compiler's errors as
-// slu_compile writes them, drawings that render, and the example phrases
-// of every example grammar as slu_action_strings prints them.
+// slu_check run as a program: exit statuses, the compiler's errors on
+// their lines, drawings that render, and the example phrases of every
+// example grammar (which check clean) as slu_action_strings prints them.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,23 +93,45 @@ TEST(Program, ExitStatuses) {
   EXPECT_EQ(lines(help.out).back(), "  slu_check --phrases --draw drawings examples/pizzeria.xml");
 }
 
-// A grammar the compiler refuses gives exactly what slu_compile writes, with
-// its status, and nothing on stdout.
-TEST(Program, CompilerErrorsAsSluCompileWritesThem) {
+// A grammar the compiler refuses: its message as slu_compile writes it,
+// without "ERREUR : ", on its line, with status 1 and nothing on stderr; in
+// the JSON report, a finding outside sections.
+TEST(Program, CompilerErrorsStandOnTheirGrammarLines) {
   ScratchDir dir;
   const std::string bad_ordre =
       "<section id=\"1\" action_start=\"hi\" start=\"hello\" action_end=\"bye\" end=\"goodbye\">\n"
       "<sequence ordre=\"random\">\n";
   const std::string no_end = kSection + std::string("<keyword action=\"pizza\">a margherita</keyword>\n");
-  const std::string bad_id = "<section id=\"x\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">\n";
-  for (const std::string &grammar : {bad_ordre, no_end, bad_id}) {
-    write_file(dir / "g.xml", grammar);
-    const RunResult compiled = run_program(SLU_COMPILE, {"-prefix", "out"}, dir.path().string(), grammar);
+  const std::string bad_id =
+      "<grammar>\n<section id=\"x\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">\n";
+  const struct {
+    std::string grammar;
+    int line;
+  } cases[] = {{bad_ordre, 2}, {no_end, 2}, {bad_id, 2}};
+  for (const auto &c : cases) {
+    write_file(dir / "g.xml", c.grammar);
+    const RunResult compiled = run_program(SLU_COMPILE, {"-prefix", "out"}, dir.path().string(), c.grammar);
+    ASSERT_EQ(compiled.status, 1) << c.grammar;
+    std::string message = compiled.err.substr(compiled.err.find(' ') + 1);  // after "ERREUR:"
+    if (message.rfind(": ", 0) == 0) message.erase(0, 2);                    // "ERREUR : "
+    message.erase(message.find_last_not_of(" \n") + 1);
+
     const RunResult checked = run_program(SLU_CHECK, {"g.xml"}, dir.path().string());
-    ASSERT_EQ(compiled.status, 1) << grammar;
-    EXPECT_EQ(checked.status, 1) << grammar;
-    EXPECT_EQ(checked.err, compiled.err) << grammar;
-    EXPECT_EQ(checked.out, "") << grammar;
+    EXPECT_EQ(checked.status, 1) << c.grammar;
+    EXPECT_EQ(checked.err, "") << c.grammar;
+    EXPECT_EQ(checked.out, "g.xml:" + std::to_string(c.line) + ": error: " + message +
+                               "\ng.xml: 1 error, 0 warnings in 0 sections, 0 actions\n");
+
+    const RunResult json = run_program(SLU_CHECK, {"--json", "g.xml"}, dir.path().string());
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["status"], 1);
+    EXPECT_EQ(report["errors"], 1);
+    EXPECT_EQ(report["findings"],
+              nlohmann::json::array({{{"line", c.line},
+                                      {"severity", "error"},
+                                      {"kind", "compile"},
+                                      {"message", message}}}));
   }
 }
 
@@ -174,6 +196,10 @@ TEST(Program, PhrasesAreThoseOfSluActionStrings) {
     ASSERT_EQ(run_program(SLU_MAKE_MODEL, {"-prefix", name}, dir.path().string()).status, 0);
 
     const RunResult checked = run_program(SLU_CHECK, {"--phrases", entry.path().string()}, dir.path().string());
+    // The examples check clean.
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_NE(lines(checked.out).back().find(": 0 errors, 0 warnings in "), std::string::npos)
+        << checked.out;
     std::string from_check;
     for (const std::string &line : lines(checked.out)) {
       const std::size_t at = line.find(": phrase: ");

@@ -4,7 +4,10 @@
 # each block's first line number is passed with --first-line; the same
 # analyses when the line numbers, counted within each block, are renumbered
 # afterwards (the two ways of keeping global line numbers that
-# docs/scale-out.md shows). Both runs cut the corpus into 4 blocks.
+# docs/scale-out.md shows). Both runs cut the corpus into 4 blocks. The
+# recipe for a corpus of any size, --pipe-part --block -1, cuts the file
+# into one block per job slot: 4 processes, each numbering its lines from
+# 1, whose answers, renumbered, are those of one process.
 #
 #   sharded.sh <slu_understand> <model prefix> <utterances file> <scratch>
 set -euo pipefail
@@ -27,7 +30,13 @@ parallel --will-cite --pipe -N 250 --keep-order -j 4 "${run[@]}" \
 cmp "$scratch/one" "$scratch/first_line" || { echo "sharded: --first-line blocks differ"; status=1; }
 
 parallel --will-cite --pipe --block 7k --keep-order -j 4 "${run[@]}" < "$scratch/corpus" |
-  awk '{ sub(/^\{"line":[0-9]+/, "{\"line\":" NR); print }' > "$scratch/renumbered"
+  awk '{ print "{\"line\":" NR substr($0, index($0, ",")) }' > "$scratch/renumbered"
 cmp "$scratch/one" "$scratch/renumbered" || { echo "sharded: renumbered blocks differ"; status=1; }
-[ "$status" -eq 0 ] && echo "sharded: 4 processes wrote what one process wrote"
+parallel --will-cite --pipe-part -a "$scratch/corpus" --block -1 --keep-order -j 4 "${run[@]}" \
+  > "$scratch/parts"
+processes=$(grep -c '^{"line":1,' "$scratch/parts" || true)
+[ "$processes" -eq 4 ] || { echo "sharded: --pipe-part --block -1 ran $processes processes, not 4"; status=1; }
+awk '{ print "{\"line\":" NR substr($0, index($0, ",")) }' "$scratch/parts" > "$scratch/parts_renumbered"
+cmp "$scratch/one" "$scratch/parts_renumbered" || { echo "sharded: --pipe-part blocks differ"; status=1; }
+[ "$status" -eq 0 ] && echo "sharded: 4 processes wrote what one process wrote, three ways"
 exit $status
