@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 
 #include "action_table.h"
@@ -40,6 +41,9 @@ bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *fai
   std::vector<ActionEntry> entries;
   if (!read_action_table(path.c_str(), &entries, failure)) return false;
   texts->clear();
+  const std::vector<ActionRecord> records = action_records(entries);
+  std::unordered_map<std::string_view, std::size_t> first_of_text;  // entry index
+  for (std::size_t i = 0; i < entries.size(); ++i) first_of_text.emplace(entries[i].text, i);
   // The engine's lexicon of the table, made with the lexicon's own tree and
   // table functions on a tree of this function's own: the tree's shape, and
   // so the text that the search by code finds among several of one code,
@@ -61,8 +65,10 @@ bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *fai
   zeb_avl_t *by_code = zeb_avl_tree2table_freq(tree, &size);
   for (const ActionEntry &entry : entries) {
     if (entry.code < 0 || texts->count(entry.code) > 0) continue;
-    if (const zeb_avl_t node = zeb_avl_code2word(by_code, size, entry.code, nullptr))
-      texts->emplace(entry.code, node->info->key_string);
+    if (const zeb_avl_t node = zeb_avl_code2word(by_code, size, entry.code, nullptr)) {
+      const std::string_view text = node->info->key_string;
+      texts->emplace(entry.code, TableAction{std::string(text), records[first_of_text.at(text)]});
+    }
   }
   std::free(by_code);
   zeb_libere_avl(tree);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "action_text.h"
 #include "failure.h"
 
 namespace slu {
@@ -24,11 +25,17 @@ using WordTable = std::unordered_map<std::string, int>;
 bool read_word_table(const std::string &path, bool normalize, WordTable *table,
                      std::vector<std::string> *warnings, Failure *failure);
 
-// Code to action text, as code2word answers on the lexicon that the engine
-// makes of the action table: a text already met is skipped (the lexicon
-// keys its records by text), and of several texts with one code, the one
-// that the lexicon's search by code finds.
-using ActionTexts = std::unordered_map<int, std::string>;
+// An action of the table: its text, and what the text says.
+struct TableAction {
+  std::string text;
+  ActionRecord record;
+};
+
+// Code to action, the text being the one code2word answers on the lexicon
+// that the engine makes of the action table: a text already met is skipped
+// (the lexicon keys its records by text), and of several texts with one
+// code, the one that the lexicon's search by code finds.
+using ActionTexts = std::unordered_map<int, TableAction>;
 
 // Reads the action table at path; read_action_table's failures.
 bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *failure);

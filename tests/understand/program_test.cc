@@ -255,7 +255,11 @@ TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
 slu::Understanding with_actions(const std::vector<std::string> &texts) {
   slu::Understanding u;
   slu::Analysis &a = u.analyses.emplace_back();
-  for (const std::string &t : texts) a.actions.push_back({t, 2, {}});
+  for (const std::string &t : texts) {
+    slu::Action &action = a.actions.emplace_back();
+    action.text = t;
+    action.code = 2;
+  }
   return u;
 }
 
@@ -299,14 +303,53 @@ TEST(Expect, LinesSubsequencesAndExactActions) {
 
 TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
   slu::Understanding u;
-  u.analyses.push_back({2.5, {{"action(1,\"a\tb\")", 2, {"w1", "w2"}}, {"x", 3, {}}}});
+  slu::Action keyword;
+  keyword.text = "action(1,\"a\tb\")";
+  keyword.code = 2;
+  keyword.words = {"w1", "w2", "vingt", "et", "un"};
+  keyword.kind = slu::ActionKind::kKeyword;
+  keyword.section = 1;
+  keyword.sequence = 2;
+  keyword.keyword = 0;
+  keyword.name = "say";
+  keyword.content = "w1 $room $number";
+  slu::Slot room;
+  room.name = "room";
+  room.value = "k\"itchen";
+  room.words = {"w2"};
+  slu::Slot number;
+  number.name = "number";
+  number.is_number = true;
+  number.number = 21;
+  number.words = {"vingt", "et", "un"};
+  slu::Slot unread = number;
+  unread.number.reset();
+  keyword.slots = {room, number, unread};
+  slu::Action close;
+  close.text = "x";
+  close.code = 3;
+  close.kind = slu::ActionKind::kClose;
+  close.section = 0;
+  close.name = "close";
+  slu::Action unknown;
+  unknown.text = "42";
+  unknown.code = 42;
+  u.analyses.push_back({2.5, {keyword, close, unknown}});
   u.analyses.push_back({1e7, {}});
   std::string out;
   slu::append_json_line(3, "w1 w2", u, &out);
   EXPECT_EQ(out,
             "{\"line\":3,\"text\":\"w1 w2\",\"analyses\":[{\"cost\":2.5,\"actions\":["
-            "{\"action\":\"action(1,\\\"a\\tb\\\")\",\"words\":[\"w1\",\"w2\"]},"
-            "{\"action\":\"x\",\"words\":[]}]},{\"cost\":10000000.0,\"actions\":[]}]}\n");
+            "{\"action\":\"action(1,\\\"a\\tb\\\")\",\"words\":[\"w1\",\"w2\",\"vingt\",\"et\",\"un\"],"
+            "\"code\":2,\"kind\":\"keyword\",\"section\":1,\"sequence\":2,\"keyword\":0,"
+            "\"name\":\"say\",\"content\":\"w1 $room $number\",\"slots\":["
+            "{\"name\":\"room\",\"value\":\"k\\\"itchen\",\"words\":[\"w2\"]},"
+            "{\"name\":\"number\",\"value\":21,\"words\":[\"vingt\",\"et\",\"un\"]},"
+            "{\"name\":\"number\",\"value\":null,\"words\":[\"vingt\",\"et\",\"un\"]}]},"
+            "{\"action\":\"x\",\"words\":[],\"code\":3,\"kind\":\"close\",\"section\":0,"
+            "\"name\":\"close\"},"
+            "{\"action\":\"42\",\"words\":[],\"code\":42,\"kind\":\"unknown\",\"name\":\"\"}]},"
+            "{\"cost\":10000000.0,\"actions\":[]}]}\n");
   u = slu::Understanding();
   u.budget_reached = true;
   u.asked = 1000;
@@ -319,6 +362,29 @@ TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
   out.clear();
   slu::append_json_error(5, "line longer than 1048576 bytes", &out);
   EXPECT_EQ(out, "{\"line\":5,\"analyses\":[],\"error\":\"line longer than 1048576 bytes\"}\n");
+}
+
+// Every text as JSON: what nlohmann-json's dump writes (its replacement of
+// what is not UTF-8 included), through each of the writer's paths.
+TEST(Json, TextsAreWrittenAsNlohmannJsonDumpsThem) {
+  const std::string texts[] = {
+      "",
+      "plain words",
+      "quote \" and backslash \\ and tab \t, newline \n, \b \f \r",
+      "caf\xC3\xA9 \xE2\x80\x99 \xF0\x9F\x8D\x95",
+      "control \x01 \x1F del \x7F",
+      "bad \xFF, cut \xE2\x82, overlong \xC0\xAF, surrogate \xED\xA0\x80, end \xF0\x9F",
+      std::string("nul \0 inside", 13),
+      std::string(100, 'a') + "\"" + std::string(100, 'b'),
+  };
+  for (const std::string &text : texts) {
+    std::string out;
+    slu::append_json_error(1, text, &out);
+    const std::string dumped = nlohmann::ordered_json{{"line", 1}, {"analyses", json::array()},
+                                                      {"error", text}}
+                                   .dump(-1, ' ', false, json::error_handler_t::replace);
+    EXPECT_EQ(out, dumped + "\n") << text;
+  }
 }
 
 TEST(Progress, DoneRateAndTimeLeft) {
