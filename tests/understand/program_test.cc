@@ -301,6 +301,65 @@ TEST(Expect, LinesSubsequencesAndExactActions) {
             "u.txt:3: a\n  expected: (nothing)\n  got:      (more than 59999 words)\n");
 }
 
+TEST(Expect, ActionsByTextByNameAndBySlotValues) {
+  slu::Action lights;
+  lights.text = "action(1,1,4,\"lights_on\",\"turn_on_the_$room_lights\")";
+  lights.kind = slu::ActionKind::kKeyword;
+  lights.name = "lights_on";
+  slu::Slot room;
+  room.name = "room";
+  room.value = "kitchen";
+  slu::Slot number;
+  number.name = "number";
+  number.is_number = true;
+  number.number = 21;
+  slu::Slot unread = number;
+  unread.name = "level";
+  unread.number.reset();
+  lights.slots = {room, number, unread};
+  slu::Action order;
+  order.text = "take my order";
+  order.kind = slu::ActionKind::kSequence;
+  order.name = "take my order";
+  slu::Action start;
+  start.text = "change_section(1,\"greet\",\"hello\")";
+  start.kind = slu::ActionKind::kSectionStart;
+  start.name = "greet";
+  slu::Action unknown;
+  unknown.text = "42";
+  const struct {
+    std::string expected;
+    const slu::Action &action;
+    bool matches;
+  } cases[] = {
+      {lights.text, lights, true},
+      {"lights_on", lights, true},
+      {"lights_on room=kitchen", lights, true},
+      {"lights_on  number=21 room=kitchen", lights, true},
+      {"lights_on room=hall", lights, false},
+      {"lights_on number=021", lights, false},
+      {"lights_on level=", lights, false},  // a number whose words say none
+      {"lights_on colour=red", lights, false},
+      {"room=kitchen", lights, false},
+      {"lights", lights, false},
+      {"action(1,1,5,\"lights_on\",\"turn_on_the_$room_lights\")", lights, false},
+      {"take my order", order, true},
+      {"take  my order", order, true},
+      {"greet", start, true},
+      {"hello", start, false},
+      {"42", unknown, true},
+      {"", unknown, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(slu::action_matches(c.expected, c.action), c.matches) << c.expected;
+  slu::Understanding u;
+  u.analyses.push_back({0, {start, lights, order}});
+  EXPECT_TRUE(slu::expectation_met({"greet", "take my order"}, u, false));
+  EXPECT_TRUE(slu::expectation_met({"greet", "lights_on room=kitchen", order.text}, u, true));
+  EXPECT_FALSE(slu::expectation_met({"greet", "lights_on room=hall", order.text}, u, true));
+  EXPECT_FALSE(slu::expectation_met({"greet", "lights_on"}, u, true));
+}
+
 TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
   slu::Understanding u;
   slu::Action keyword;
