@@ -214,14 +214,6 @@ bool draw_grammar(const std::string &folder, const std::string &name, const std:
 
 }  // namespace
 
-bool compile_grammar_file(const std::string &path, const std::string &prefix,
-                          GrammarSources *sources, Failure *failure) {
-  UniqueFile in = open_file(path.c_str(), "r");
-  std::error_code error;
-  if (!in || fs::is_directory(path, error)) return failed(failure, "can't open:", path);
-  return compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
-}
-
 GrammarActions::GrammarActions(const std::map<int, std::string> &texts,
                                const GrammarSources &sources) {
   // The first element that entered an action names it; an empty label is
@@ -293,7 +285,7 @@ bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *
   GrammarSources sources;
   CompiledGrammar grammar;
   Models models;
-  if (!compile_grammar_file(settings.grammar, prefix, &sources, failure) ||
+  if (!compile_grammar_file(settings.grammar, prefix, failure, &sources) ||
       !read_compiled_grammar(prefix, &grammar, failure) ||
       !build_models(grammar, &models, failure))
     return false;

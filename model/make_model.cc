@@ -1,6 +1,8 @@
 #include "make_model.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fst/arcsort.h>
@@ -8,6 +10,7 @@
 
 #include "compiler_files.h"
 #include "model_parts.h"
+#include "slu_compile.h"
 
 namespace slu {
 
@@ -31,17 +34,22 @@ bool write_fst(const StdVectorFst &model, const std::string &name, Failure *fail
 }  // namespace
 
 bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCommand *command,
-                                  std::string *prefix, Failure *failure) {
+                                  std::string *prefix, std::string *grammar, Failure *failure) {
   *command = MakeModelCommand::kBuild;
+  grammar->clear();
   bool have_prefix = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "-prefix") {
+    if (argument == "-prefix" || argument == "--grammar" || argument == "-grammar") {
       if (i + 1 == argc) {
-        return failed(failure, "must have a value after argument;", "-prefix");
+        return failed(failure, "must have a value after argument;", argv[i]);
       }
-      *prefix = argv[++i];
-      have_prefix = true;
+      if (argument == "-prefix") {
+        *prefix = argv[++i];
+        have_prefix = true;
+      } else {
+        *grammar = argv[++i];
+      }
     } else if (argument == "-h") {
       *command = MakeModelCommand::kHelp;
       return true;
@@ -57,8 +65,8 @@ bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCo
 
 void print_make_model_usage(std::FILE *out, const char *program) {
   std::fprintf(out,
-               "Syntax: %s [-h] -prefix <string>\n"
-               "Example: %s -prefix out/pizzeria\n",
+               "Syntax: %s [-h] [--grammar <file>] -prefix <string>\n"
+               "Example: %s --grammar examples/pizzeria.xml -prefix out/pizzeria\n",
                program, program);
 }
 
@@ -185,6 +193,15 @@ bool make_models(const std::string &prefix, WrittenModels *written, Failure *fai
   CompiledGrammar grammar;
   return read_compiled_grammar(prefix, &grammar, failure) &&
          write_models(grammar, written, failure);
+}
+
+bool make_models_from_grammar(const std::string &grammar, const std::string &prefix,
+                              WrittenModels *written, Failure *failure) {
+  // A folder that can't be made shows as the compiler's "can't write in:".
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(prefix).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+  return compile_grammar_file(grammar, prefix, failure) && make_models(prefix, written, failure);
 }
 
 }  // namespace slu
