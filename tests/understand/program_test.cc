@@ -102,6 +102,15 @@ TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
   EXPECT_TRUE(s.normalize && s.exact);
   EXPECT_EQ(s.expect, "u.txt");
   EXPECT_EQ(s.first_line, 101);
+  // The model by its prefix.
+  for (const char *option : {"--model", "-model"}) {
+    ASSERT_TRUE(parse({option, "out/p", "in"}, &s, &failure)) << option;
+    EXPECT_EQ(s.files.word, "out/p_dico_word.txt");
+    EXPECT_EQ(s.files.action, "out/p_dico_action.txt");
+    EXPECT_EQ(s.files.model, "out/p_model.fst");
+    EXPECT_EQ(s.files.clean, "out/p_clean.fst");
+    EXPECT_EQ(s.inputs, std::vector<std::string>{"in"});
+  }
 }
 
 TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
@@ -111,8 +120,7 @@ TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
   EXPECT_TRUE(s.help);
   const std::vector<std::string> help = lines_of(s.help_text);
   ASSERT_GE(help.size(), 2u);
-  EXPECT_NE(help[help.size() - 1].find("-fstclean out/pizzeria_clean.fst utterances.txt"),
-            std::string::npos);
+  EXPECT_EQ(help[help.size() - 1], "  slu_understand --model out/pizzeria utterances.txt");
 
   const std::vector<std::string> files = {"-word", "w", "-action", "a", "-fstmodel", "m",
                                           "-fstclean", "c"};
@@ -120,8 +128,10 @@ TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "--word is required"},
-      {{"-word", "w", "-action", "a", "-fstmodel", "m"}, "--fstclean is required"},
+      {{}, "a model is required: --model PREFIX, or --word, --action, --fstmodel and --fstclean"},
+      {{"-word", "w", "-action", "a", "-fstmodel", "m"}, "a model is required"},
+      {{"--model", "p", "-fstclean", "c"}, "--model excludes --fstclean"},
+      {{"-model"}, "--model: 1 required PREFIX missing"},
       {files + std::vector<std::string>{"--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024"},
       {files + std::vector<std::string>{"--nbest", "x"}, "Could not convert: --nbest = x"},
       {files + std::vector<std::string>{"--exact"}, "--exact requires --expect"},
@@ -594,6 +604,34 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
   EXPECT_EQ(r.out, "1 passed, 0 failed\n");
 }
 
+// The examples' utterances name their actions: a keyword inserted first in
+// the grammar's first variable sequence (where it changes no other
+// keyword's paths) renumbers every keyword after it, and every expectation
+// still passes on the model made from that copy (with one command, read by
+// its prefix).
+TEST(Program, ANameExpectationOutlivesAKeywordInsertedFirst) {
+  for (const char *name : {"pizzeria", "coffee_shop", "billet_train"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const std::string examples = EXAMPLES_DIR;
+    std::string grammar = test_support::read_file(examples + "/" + name + ".xml");
+    const std::size_t first =
+        grammar.rfind('\n', grammar.find("<keyword", grammar.find("ordre=\"variable\""))) + 1;
+    grammar.insert(first, "<keyword action=\"inserted\">zz inserted words</keyword>\n");
+    write_file(dir / "copy.xml", grammar);
+    const RunResult made =
+        run_program(SLU_MAKE_MODEL, {"--grammar", "copy.xml", "-prefix", "out/copy"}, dir.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string actions = test_support::read_file(dir / "out/copy_dico_action.txt");
+    EXPECT_NE(actions.find(",\"inserted\",\"zz_inserted_words\")"), std::string::npos);
+    const std::string utterances = examples + "/" + name + ".utterances";
+    const RunResult r = run_program(
+        SLU_UNDERSTAND, {"--model", "out/copy", "--expect", utterances, "--exact"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, std::to_string(utterances_of(utterances).size()) + " passed, 0 failed\n");
+  }
+}
+
 TEST(Program, NormalizeMeetsEnglishAndFrenchTranscriptsAndWarnsOnce) {
   ScratchDir dir;
   const std::string utterances = std::string(FIXTURE_DIR) + "/normalize.utterances";
@@ -624,7 +662,9 @@ TEST(Program, FatalErrorsNameTheFileAndEndWithStatusOne) {
        "ERREUR : can't open: u.txt\n"},
       {model_args("pizzeria") + std::vector<std::string>{"folder"}, "",
        "ERREUR : can't read: folder\n"},
-      {{"--jobs", "2"}, "", "ERREUR : --word is required (see --help)\n"},
+      {{"--jobs", "2"}, "",
+       "ERREUR : a model is required: --model PREFIX, or --word, --action, --fstmodel and "
+       "--fstclean (see --help)\n"},
   };
   for (const auto &c : cases) {
     const RunResult r = run_program(SLU_UNDERSTAND, c.args, dir.path(), c.input);
