@@ -242,14 +242,6 @@ bool draw_grammar(const std::string &folder, const std::string &name, const std:
 
 }  // namespace
 
-bool compile_grammar_file(const std::string &path, const std::string &prefix,
-                          GrammarSources *sources, Failure *failure) {
-  UniqueFile in = open_file(path.c_str(), "r");
-  std::error_code error;
-  if (!in || fs::is_directory(path, error)) return failed(failure, "can't open:", path);
-  return compiler::compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
-}
-
 GrammarActions::GrammarActions(const std::map<int, std::string> &texts,
                                const GrammarSources &sources) {
   // The first element that entered an action names it; an empty label is
@@ -321,7 +313,7 @@ bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *
   GrammarSources sources;
   CompiledGrammar grammar;
   Models models;
-  if (!compile_grammar_file(settings.grammar, prefix, &sources, failure)) {
+  if (!compiler::compile_grammar_file(settings.grammar, prefix, failure, &sources)) {
     // A grammar refused on one of its lines: that error, and what its
     // markup tells of it.
     if (failure->line == 0) return false;

@@ -1,7 +1,7 @@
 // The stages of slu_check, each on data in memory, for check_grammar() and
 // the tests:
-//   1. compile_grammar_file(): the compiler library on the grammar's lines,
-//      with the record of where each element stands;
+//   1. compile_grammar_file() of the compiler library (slu_compile.h) on
+//      the grammar, with the record of where each element stands;
 //   2. GrammarActions: what the checks and drawings say of each action (its
 //      text, the grammar line it comes from, a short label);
 //   3. the checks: example_phrase() (in the section's strings model),
@@ -28,15 +28,6 @@ using compiler::GrammarSources;
 using compiler::KeywordSource;
 using compiler::SectionSource;
 using compiler::SequenceSource;
-
-// ---- Compiling ------------------------------------------------------------------
-
-// Compiles the grammar at path into the files named from prefix, reading
-// its lines as slu_compile reads its standard input. On success *sources
-// tells where each element stands. Returns false with "can't open:" or
-// "can't read:" and path, or with the compiler's failure.
-bool compile_grammar_file(const std::string &path, const std::string &prefix,
-                          GrammarSources *sources, Failure *failure);
 
 // ---- Actions ---------------------------------------------------------------------
 

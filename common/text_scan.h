@@ -4,6 +4,7 @@
 #ifndef COMMON_TEXT_SCAN_H
 #define COMMON_TEXT_SCAN_H
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +44,18 @@ std::string join_words(const std::vector<std::string> &words, std::string_view s
 // without building a list.
 template <class Emit>
 void for_each_word(std::string_view text, std::string_view separators, Emit emit) {
-  std::size_t pos = text.find_first_not_of(separators);
-  while (pos != std::string_view::npos) {
-    const std::size_t end = text.find_first_of(separators, pos);
-    emit(text.substr(pos, end == std::string_view::npos ? end : end - pos));
-    if (end == std::string_view::npos) break;
-    pos = text.find_first_not_of(separators, end);
+  std::array<bool, 256> is_separator{};
+  for (const char c : separators) is_separator[static_cast<unsigned char>(c)] = true;
+  const auto separator_at = [&](std::size_t i) {
+    return is_separator[static_cast<unsigned char>(text[i])];
+  };
+  std::size_t pos = 0;
+  for (;;) {
+    while (pos < text.size() && separator_at(pos)) ++pos;
+    if (pos == text.size()) return;
+    const std::size_t start = pos;
+    while (pos < text.size() && !separator_at(pos)) ++pos;
+    emit(text.substr(start, pos - start));
   }
 }
 

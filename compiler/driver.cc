@@ -2,11 +2,14 @@
 // last file.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "command_line.h"
 #include "grammar_files.h"
 #include "slu_compile.h"
+#include "unique_file.h"
 
 namespace slu::compiler {
 
@@ -131,6 +134,15 @@ bool compile_grammar(std::FILE *in, const std::string &prefix,
         return !std::ferror(in) || slu::failed(read_failure, "can't read:", input_name);
       },
       failure, sources);
+}
+
+bool compile_grammar_file(const std::string &path, const std::string &prefix,
+                          slu::Failure *failure, GrammarSources *sources) {
+  slu::UniqueFile in = slu::open_file(path.c_str(), "r");
+  std::error_code error;
+  if (!in || std::filesystem::is_directory(path, error))
+    return slu::failed(failure, "can't open:", path);
+  return compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
 }
 
 bool compile_grammar_text(std::string_view grammar, const std::string &prefix,

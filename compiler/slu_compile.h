@@ -302,6 +302,12 @@ bool compile_grammar(std::FILE *in, const std::string &prefix,
                      slu::Failure *failure, const char *input_name = "stdin",
                      GrammarSources *sources = nullptr);
 
+// The same for the grammar in the file at path, read as slu_compile reads
+// its standard input; fails with "can't open:" and path when it can't be
+// opened or is a folder.
+bool compile_grammar_file(const std::string &path, const std::string &prefix,
+                          slu::Failure *failure, GrammarSources *sources = nullptr);
+
 // The same for a grammar held in memory.
 bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
                           slu::Failure *failure, GrammarSources *sources = nullptr);

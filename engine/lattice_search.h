@@ -62,6 +62,8 @@ CleanInput clean_input(std::vector<std::string> words, Lookup lookup) {
   CleanInput in;
   in.words = std::move(words);
   const int n = static_cast<int>(in.words.size());
+  in.labels.reserve(in.words.size());
+  in.spans.reserve(in.words.size());
   for (int i = 0; i < n; ++i) {
     const int label = lookup(in.words[i]);
     if (label > kJoker) {

@@ -1,6 +1,7 @@
 // slu_make_model: builds the understanding model, the cleaning transducer
 // and the sections' strings models from the files that slu_compile wrote
-// under the prefix given with "-prefix".
+// under the prefix given with "-prefix", or, with "--grammar", compiles the
+// grammar into those files first.
 #include <cstdio>
 #include <string>
 
@@ -10,15 +11,17 @@
 int main(int argc, char **argv) {
   slu::Failure failure;
   slu::MakeModelCommand command;
-  std::string prefix;
-  if (!slu::read_make_model_command_line(argc, argv, &command, &prefix, &failure))
+  std::string prefix, grammar;
+  if (!slu::read_make_model_command_line(argc, argv, &command, &prefix, &grammar, &failure))
     slu::report_failure(failure);
   if (command == slu::MakeModelCommand::kHelp) {
     slu::print_make_model_usage(stderr, argv[0]);
     return 0;
   }
   slu::WrittenModels written;
-  if (!slu::make_models(prefix, &written, &failure)) slu::report_failure(failure);
+  if (!(grammar.empty() ? slu::make_models(prefix, &written, &failure)
+                        : slu::make_models_from_grammar(grammar, prefix, &written, &failure)))
+    slu::report_failure(failure);
   std::printf("wrote %s %s and %zu section string model(s)\n", written.model.c_str(),
               written.clean.c_str(), written.strings.size());
   if (!slu::flush_stdout(&failure)) slu::report_failure(failure);

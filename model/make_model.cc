@@ -1,5 +1,8 @@
 #include "make_model.h"
 
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fst/arcsort.h>
@@ -8,6 +11,7 @@
 #include "command_line.h"
 #include "compiler_files.h"
 #include "model_parts.h"
+#include "slu_compile.h"
 
 namespace slu {
 
@@ -31,10 +35,13 @@ bool write_fst(const StdVectorFst &model, const std::string &name, Failure *fail
 }  // namespace
 
 bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCommand *command,
-                                  std::string *prefix, Failure *failure) {
+                                  std::string *prefix, std::string *grammar, Failure *failure) {
   bool help = false;
+  grammar->clear();
   const CommandOption options[] = {
       {"-prefix", OptionValue::kText, prefix, /*required=*/true},
+      {"--grammar", OptionValue::kText, grammar},
+      {"-grammar", OptionValue::kText, grammar},
       {"-h", OptionValue::kFlag, &help},
   };
   if (!read_command_line(argc, argv, options, failure)) return false;
@@ -44,8 +51,8 @@ bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCo
 
 void print_make_model_usage(std::FILE *out, const char *program) {
   std::fprintf(out,
-               "Syntax: %s [-h] -prefix <string>\n"
-               "Example: %s -prefix out/pizzeria\n",
+               "Syntax: %s [-h] [--grammar <file>] -prefix <string>\n"
+               "Example: %s --grammar examples/pizzeria.xml -prefix out/pizzeria\n",
                program, program);
 }
 
@@ -172,6 +179,15 @@ bool make_models(const std::string &prefix, WrittenModels *written, Failure *fai
   CompiledGrammar grammar;
   return read_compiled_grammar(prefix, &grammar, failure) &&
          write_models(grammar, written, failure);
+}
+
+bool make_models_from_grammar(const std::string &grammar, const std::string &prefix,
+                              WrittenModels *written, Failure *failure) {
+  // A folder that can't be made shows as the compiler's "can't write in:".
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(prefix).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+  return compile_grammar_file(grammar, prefix, failure) && make_models(prefix, written, failure);
 }
 
 }  // namespace slu

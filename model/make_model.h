@@ -37,15 +37,16 @@ namespace slu {
 enum class MakeModelCommand { kBuild, kHelp };
 
 // Reads the command line (command_line.h): "-prefix" takes the next
-// argument as the prefix and is required; "-h" asks for the usage at once.
-// Returns false with "must have a value after argument;" and "-prefix"
-// (nothing after it), "unknown option:" and the argument, or "bad syntax,
-// check '-h'" and an empty detail (no prefix).
+// argument as the prefix and is required; "--grammar" (or "-grammar") the
+// grammar to compile first (none: *grammar left empty); "-h" asks for the
+// usage at once. Returns false with "must have a value after argument;" and
+// the option (nothing after it), "unknown option:" and the argument, or
+// "bad syntax, check '-h'" and an empty detail (no prefix).
 bool read_make_model_command_line(int argc, const char *const *argv, MakeModelCommand *command,
-                                  std::string *prefix, Failure *failure);
+                                  std::string *prefix, std::string *grammar, Failure *failure);
 
-// Writes "Syntax: <program> [-h] -prefix <string>\n" on out, then a line
-// with an example command.
+// Writes "Syntax: <program> [-h] [--grammar <file>] -prefix <string>\n" on
+// out, then a line with an example command.
 void print_make_model_usage(std::FILE *out, const char *program);
 
 // ---- Stages ----------------------------------------------------------------------
@@ -125,6 +126,14 @@ bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failur
 
 // read_compiled_grammar() then write_models().
 bool make_models(const std::string &prefix, WrittenModels *written, Failure *failure);
+
+// From a grammar to its models in one call: compiles the grammar file with
+// the compiler library into the files of slu_compile under the prefix
+// (making the prefix's folder first if it is missing), then make_models().
+// Returns false with the compiler's failure (as slu_compile reports it, or
+// "can't open:" and the grammar's path) or make_models()'s.
+bool make_models_from_grammar(const std::string &grammar, const std::string &prefix,
+                              WrittenModels *written, Failure *failure);
 
 }  // namespace slu
 

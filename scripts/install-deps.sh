@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libfst-dev libfst-tools
   graphviz librsvg2-bin
-  nlohmann-json3-dev libcli11-dev libutf8proc-dev
+  nlohmann-json3-dev rapidjson-dev libcli11-dev libutf8proc-dev
   parallel
   clang libclang-rt-dev
   valgrind

@@ -1,5 +1,7 @@
 #include "expect.h"
 
+#include <algorithm>
+
 #include "text_scan.h"
 
 namespace slu {
@@ -32,14 +34,45 @@ bool parse_expectation(std::string_view line, Expectation *expectation) {
   return true;
 }
 
+bool action_matches(std::string_view expected, const Action &action) {
+  if (expected == action.text) return true;
+  // The name, then the slot values: the words with "=" at the end.
+  std::vector<std::string_view> words;
+  for_each_word(expected, " ", [&words](std::string_view word) { words.push_back(word); });
+  std::size_t name_words = words.size();
+  while (name_words > 0 && words[name_words - 1].find('=') != std::string_view::npos) --name_words;
+  if (name_words == 0) return false;
+  std::string name(words[0]);
+  for (std::size_t i = 1; i < name_words; ++i) name.append(" ").append(words[i]);
+  if (action.kind == ActionKind::kUnknown || name != action.name) return false;
+  for (std::size_t i = name_words; i < words.size(); ++i) {
+    const std::size_t equals = words[i].find('=');
+    const std::string_view slot_name = words[i].substr(0, equals);
+    const std::string_view value = words[i].substr(equals + 1);
+    const bool found = std::any_of(action.slots.begin(), action.slots.end(), [&](const Slot &slot) {
+      if (slot.name != slot_name) return false;
+      if (!slot.is_number) return slot.value == value;
+      return slot.number && std::to_string(*slot.number) == value;
+    });
+    if (!found) return false;
+  }
+  return true;
+}
+
 bool expectation_met(const std::vector<std::string> &expected, const Understanding &understanding,
                      bool exact) {
   if (!understanding.error.empty()) return false;
-  const std::vector<std::string> got = best_actions(understanding);
-  if (exact) return got == expected;
+  static const std::vector<Action> kNone;
+  const std::vector<Action> &got =
+      understanding.analyses.empty() ? kNone : understanding.analyses.front().actions;
+  if (exact) {
+    return got.size() == expected.size() &&
+           std::equal(expected.begin(), expected.end(), got.begin(),
+                      [](const std::string &e, const Action &a) { return action_matches(e, a); });
+  }
   std::size_t next = 0;  // the next expected action to find
-  for (const std::string &action : got) {
-    if (next < expected.size() && action == expected[next]) ++next;
+  for (const Action &action : got) {
+    if (next < expected.size() && action_matches(expected[next], action)) ++next;
   }
   return next == expected.size();
 }

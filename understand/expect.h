@@ -12,7 +12,15 @@
 namespace slu {
 
 // One line of an utterances file: the utterance, then for each expected
-// action a tab and its text.
+// action a tab and the action, written one of three ways:
+//   - its whole text in the action table, as quiro_slu prints it
+//     (action(1,1,0,"pizza","a_margherita"));
+//   - its name (action_matches() says which name each kind has): pizza;
+//   - its name and, after blanks, the values of its slots as slot=value
+//     (lights_on room=kitchen number=21): a keyword with those slots, those
+//     values (a number in decimal), and any others.
+// A name stays the same when keywords are added to the grammar; a whole
+// text holds the keyword numbers, which change.
 struct Expectation {
   std::string utterance;
   std::vector<std::string> actions;
@@ -25,8 +33,16 @@ bool parse_expectation(std::string_view line, Expectation *expectation);
 // The action texts of the best analysis; none when there is no analysis.
 std::vector<std::string> best_actions(const Understanding &understanding);
 
+// Whether an action is the expected one: its whole text, or its name with
+// the slot values given. The name of a keyword or a sequence is its action
+// attribute; of a section start or end, the section's action_start or
+// action_end; of an end of sequence or section, #ENDSEQUENCE(<q>) or
+// #ENDSECTION(<s>); of the close, close.
+bool action_matches(std::string_view expected, const Action &action);
+
 // Whether the expected actions appear, in that order, among the actions of
-// the best analysis (exact: are exactly its actions). No analysis has no
+// the best analysis (exact: are exactly its actions), as action_matches()
+// says. No analysis has no
 // actions; an utterance not understood (its error set) meets nothing.
 bool expectation_met(const std::vector<std::string> &expected, const Understanding &understanding,
                      bool exact);

@@ -10,11 +10,17 @@
 namespace slu {
 
 // Appends to *out one line of JSON:
-//   {"line":<n>,"text":<text>,"analyses":[{"cost":<c>,"actions":[{"action":<a>,
-//    "words":[<w>,...]},...]},...]}
+//   {"line":<n>,"text":<text>,"analyses":[{"cost":<c>,"actions":[<action>,...]},...]}
 // best analysis first; then "budget_reached":true and "asked":<n> when the
 // search stopped at its budget, and "error":<text> when the utterance was
-// not understood. Bytes that are not UTF-8 are written as U+FFFD.
+// not understood. Each action is
+//   {"action":<text>,"words":[<w>,...],"code":<n>,"kind":<kind>,"section":<s>,
+//    "sequence":<q>,"keyword":<k>,"name":<name>,"content":<content>,
+//    "slots":[{"name":<name>,"value":<value>,"words":[<w>,...]},...]}
+// with null for a number the action has none of (-1), and a slot's value a
+// string for a list, an integer for a number (null when its words say none).
+// Bytes that are not UTF-8 are written as U+FFFD. Each thread writes into a
+// buffer of its own, kept from call to call.
 void append_json_line(long number, std::string_view text, const Understanding &understanding,
                       std::string *out);
 

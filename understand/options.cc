@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string_view>
 #include <thread>
 
@@ -13,16 +15,18 @@ namespace {
 constexpr int kMaxJobs = 1024;
 
 constexpr char kExample[] =
-    "Example (a grammar compiled with slu_compile and slu_make_model -prefix out/pizzeria):\n"
-    "  slu_understand -word out/pizzeria_dico_word.txt -action out/pizzeria_dico_action.txt \\\n"
-    "    -fstmodel out/pizzeria_model.fst -fstclean out/pizzeria_clean.fst utterances.txt\n";
+    "Example (a model made with slu_make_model --grammar examples/pizzeria.xml -prefix "
+    "out/pizzeria):\n"
+    "  slu_understand --model out/pizzeria utterances.txt\n";
 
-// quiro_slu's one-dash names of the four files, as CLI11's long options.
+// quiro_slu's one-dash names of the four files, and -model, as CLI11's long
+// options.
 std::vector<std::string> with_long_names(int argc, const char *const *argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "-word" || arg == "-action" || arg == "-fstmodel" || arg == "-fstclean") {
+    if (arg == "-word" || arg == "-action" || arg == "-fstmodel" || arg == "-fstclean" ||
+        arg == "-model") {
       args.push_back("-" + std::string(arg));
     } else {
       args.emplace_back(arg);
@@ -44,14 +48,26 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   app.footer(kExample);
   // As in quiro_slu, an option given twice keeps its last value.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--word", settings->files.word, "word table (also -word)")
-      ->required()->type_name("FILE");
-  app.add_option("--action", settings->files.action, "action table (also -action)")
-      ->required()->type_name("FILE");
-  app.add_option("--fstmodel", settings->files.model, "understanding model (also -fstmodel)")
-      ->required()->type_name("FILE");
-  app.add_option("--fstclean", settings->files.clean, "cleaning transducer (also -fstclean)")
-      ->required()->type_name("FILE");
+  std::string model;
+  CLI::Option *by_prefix = app.add_option(
+      "--model", model,
+      "the four files below under the prefix given to slu_compile and slu_make_model "
+      "(also -model)");
+  by_prefix->type_name("PREFIX");
+  const std::pair<const char *, const char *> file_options[] = {
+      {"--word", "word table (also -word)"},
+      {"--action", "action table (also -action)"},
+      {"--fstmodel", "understanding model (also -fstmodel)"},
+      {"--fstclean", "cleaning transducer (also -fstclean)"},
+  };
+  std::string *const file_values[] = {&settings->files.word, &settings->files.action,
+                                      &settings->files.model, &settings->files.clean};
+  CLI::Option *files_given[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    files_given[i] = app.add_option(file_options[i].first, *file_values[i], file_options[i].second)
+                         ->type_name("FILE")
+                         ->excludes(by_prefix);
+  }
   app.add_option("--nbest", settings->request.nbest,
                  "the N best analyses with distinct actions (as quiro_slu -prevn)")
       ->type_name("N");
@@ -93,6 +109,13 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
     return true;
   } catch (const CLI::ParseError &e) {
     return failed(failure, e.what(), "(see --help)");
+  }
+  if (by_prefix->count() > 0) {
+    settings->files = ModelFiles::from_prefix(model);
+  } else if (std::any_of(std::begin(files_given), std::end(files_given),
+                         [](const CLI::Option *option) { return option->count() == 0; })) {
+    return failed(failure, "a model is required: --model PREFIX, or --word, --action, "
+                  "--fstmodel and --fstclean", "(see --help)");
   }
   return true;
 }

@@ -25,9 +25,10 @@ struct UnderstandSettings {
   std::string help_text;
 };
 
-// Reads the command line (argv[0]: the program name). The four model files
-// may be given as in quiro_slu (-word, -action, -fstmodel, -fstclean) or
-// with two dashes; an option given twice keeps its last value. --jobs
+// Reads the command line (argv[0]: the program name). The model is given
+// by its prefix (--model, or -model) or by its four files, as in quiro_slu
+// (-word, -action, -fstmodel, -fstclean) or with two dashes; an option given
+// twice keeps its last value. --jobs
 // defaults to the number of cores. Returns false
 // with *failure set to the parser's one-line complaint and "(see --help)".
 bool parse_understand_settings(int argc, const char *const *argv, UnderstandSettings *settings,

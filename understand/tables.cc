@@ -1,5 +1,6 @@
 #include "tables.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "action_table.h"
@@ -37,7 +38,14 @@ bool read_word_table(const std::string &path, bool normalize, WordTable *table,
 bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *failure) {
   std::vector<ActionEntry> entries;
   if (!read_action_table(path.c_str(), &entries, failure)) return false;
-  *texts = zeb::code_texts(entries);
+  texts->clear();
+  const std::vector<ActionRecord> records = action_records(entries);
+  std::unordered_map<std::string_view, std::size_t> first_of_text;  // entry index
+  for (std::size_t i = 0; i < entries.size(); ++i) first_of_text.emplace(entries[i].text, i);
+  for (auto &[code, text] : zeb::code_texts(entries)) {
+    const ActionRecord &record = records[first_of_text.at(text)];
+    texts->emplace(code, TableAction{std::move(text), record});
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "action_text.h"
 #include "failure.h"
 
 namespace slu {
@@ -24,10 +25,16 @@ using WordTable = std::unordered_map<std::string, int>;
 bool read_word_table(const std::string &path, bool normalize, WordTable *table,
                      std::vector<std::string> *warnings, Failure *failure);
 
-// Code to action text, as code2word answers on the lexicon that the engine
-// makes of the action table (action_table.h says which text stands for a
-// code that several lines share).
-using ActionTexts = std::unordered_map<int, std::string>;
+// An action of the table: its text, and what the text says.
+struct TableAction {
+  std::string text;
+  ActionRecord record;
+};
+
+// Code to action, the text being the one code2word answers on the lexicon
+// that the engine makes of the action table (action_table.h says which text
+// stands for a code that several lines share).
+using ActionTexts = std::unordered_map<int, TableAction>;
 
 // Reads the action table at path; read_action_table's failures.
 bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *failure);

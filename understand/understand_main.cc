@@ -23,7 +23,10 @@ LineHandler json_handler(const Understander &understander, const Request &reques
     if (line.too_long) {
       append_json_error(number, kLineTooLong, out);
     } else {
-      append_json_line(number, line.text, understander.understand_line(line.text, request), out);
+      // One understanding per thread, whose memory serves every line.
+      thread_local Understanding understanding;
+      understander.understand_line(line.text, request, &understanding);
+      append_json_line(number, line.text, understanding, out);
     }
   };
 }

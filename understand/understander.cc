@@ -8,6 +8,7 @@
 #include "lattice_search.h"
 #include "model_file.h"
 #include "normalize.h"
+#include "number_words.h"
 #include "slu/understand.h"
 #include "slu_constants.h"
 #include "tables.h"
@@ -42,16 +43,122 @@ struct Understander::Impl {
     }
   }
 
-  Understanding understand(std::vector<std::string> utterance, const Request &request) const;
+  // Understands the utterance into *out (whose memory serves again).
+  void understand(std::vector<std::string> utterance, const Request &request,
+                  Understanding *out) const;
+
+  // The actions of path into *analysis: each action line with what its text
+  // says, the slot lines of a keyword folded into the keyword's action.
+  void fill_analysis(const quiro::SearchPath &path, const std::vector<std::string> &said,
+                     Analysis *analysis) const;
 };
 
-Understanding Understander::Impl::understand(std::vector<std::string> utterance,
-                                             const Request &request) const {
-  Understanding out;
-  out.asked = std::clamp(request.nbest, 1, quiro::kMaxAnalyses);
+namespace {
+
+ActionKind public_kind(ActionRecord::Kind kind) {
+  switch (kind) {
+    case ActionRecord::Kind::kSectionStart: return ActionKind::kSectionStart;
+    case ActionRecord::Kind::kSectionEnd: return ActionKind::kSectionEnd;
+    case ActionRecord::Kind::kKeyword: return ActionKind::kKeyword;
+    case ActionRecord::Kind::kEndOfSequence: return ActionKind::kEndOfSequence;
+    case ActionRecord::Kind::kEndOfSection: return ActionKind::kEndOfSection;
+    case ActionRecord::Kind::kClose: return ActionKind::kClose;
+    case ActionRecord::Kind::kSequence:
+    case ActionRecord::Kind::kSlot:
+    case ActionRecord::Kind::kEndSlot: break;
+  }
+  return ActionKind::kSequence;
+}
+
+// Actions that a thread's calls filled and no longer need, kept with their
+// memory for its next calls: an analysis's number of actions changes from
+// one utterance to the next.
+constexpr std::size_t kSpareActions = 64;
+thread_local std::vector<Action> spare_actions;
+
+bool is_slot_line(const TableAction *known) {
+  return known && (known->record.kind == ActionRecord::Kind::kSlot ||
+                   known->record.kind == ActionRecord::Kind::kEndSlot);
+}
+
+}  // namespace
+
+void Understander::Impl::fill_analysis(const quiro::SearchPath &path,
+                                       const std::vector<std::string> &said,
+                                       Analysis *analysis) const {
+  analysis->cost = path.cost;
+  std::vector<Action> &out = analysis->actions;
+  std::size_t count = 0;
+  for (const quiro::ActionLine &line : path.actions) {
+    const auto found = actions.find(line.label);
+    const TableAction *known = found != actions.end() ? &found->second : nullptr;
+    const auto first = said.begin() + line.first_word, last = said.begin() + line.end_word;
+    if (is_slot_line(known)) {
+      // A slot's words are its keyword's too; the slot goes to the keyword
+      // whose action came last, when it is that slot's keyword.
+      if (count == 0) continue;
+      Action &keyword = out[count - 1];
+      keyword.words.insert(keyword.words.end(), first, last);
+      const ActionRecord &slot_line = known->record;
+      if (slot_line.kind != ActionRecord::Kind::kSlot || keyword.kind != ActionKind::kKeyword ||
+          keyword.keyword != slot_line.keyword)
+        continue;
+      Slot &slot = keyword.slots.emplace_back();
+      slot.name = slot_line.name;
+      slot.words.assign(first, last);
+      slot.is_number = slot_line.content.empty();
+      if (slot.is_number) {
+        slot.number = read_number(slot.words);
+      } else {
+        slot.value = slot_line.content;
+      }
+      continue;
+    }
+    if (count == out.size()) {
+      if (spare_actions.empty()) {
+        out.emplace_back();
+      } else {
+        out.push_back(std::move(spare_actions.back()));
+        spare_actions.pop_back();
+      }
+    }
+    Action &action = out[count++];
+    action.code = line.label;
+    action.words.assign(first, last);
+    action.slots.clear();
+    if (known) {
+      const ActionRecord &record = known->record;
+      action.text = known->text;
+      action.kind = public_kind(record.kind);
+      action.section = record.section;
+      action.sequence = record.sequence;
+      action.keyword = record.keyword;
+      action.name = record.name;
+      action.content = record.content;
+    } else {
+      action.text = std::to_string(line.label);
+      action.kind = ActionKind::kUnknown;
+      action.section = action.sequence = action.keyword = -1;
+      action.name.clear();
+      action.content.clear();
+    }
+  }
+  while (out.size() > count) {
+    if (spare_actions.size() < kSpareActions) spare_actions.push_back(std::move(out.back()));
+    out.pop_back();
+  }
+}
+
+void Understander::Impl::understand(std::vector<std::string> utterance, const Request &request,
+                                    Understanding *out) const {
+  out->asked = std::clamp(request.nbest, 1, quiro::kMaxAnalyses);
+  out->budget_reached = false;
+  out->error.clear();
   if (utterance.size() > static_cast<std::size_t>(kMaxWords)) {
-    out.error = "more than " + std::to_string(kMaxWords) + " words";
-    return out;
+    out->analyses.clear();
+    out->words.clear();
+    out->error = "more than " + std::to_string(kMaxWords) + " words";
+    return;
   }
   std::vector<std::string> all;
   if (!request.context.empty()) {
@@ -65,24 +172,13 @@ Understanding Understander::Impl::understand(std::vector<std::string> utterance,
     const auto it = words.find(w);
     return it == words.end() ? -1 : it->second;
   });
-  const quiro::SearchResult found = quiro::lattice_search(search, input, out.asked);
-  out.asked = found.asked;
-  out.budget_reached = found.budget_reached;
-  out.analyses.reserve(found.paths.size());
-  for (const quiro::SearchPath &path : found.paths) {
-    Analysis &a = out.analyses.emplace_back();
-    a.cost = path.cost;
-    a.actions.reserve(path.actions.size());
-    for (const quiro::ActionLine &line : path.actions) {
-      Action &action = a.actions.emplace_back();
-      action.code = line.label;
-      const auto text = actions.find(line.label);
-      action.text = text != actions.end() ? text->second : std::to_string(line.label);
-      action.words.assign(input.words.begin() + line.first_word, input.words.begin() + line.end_word);
-    }
-  }
-  out.words = std::move(input.words);
-  return out;
+  const quiro::SearchResult found = quiro::lattice_search(search, input, out->asked);
+  out->asked = found.asked;
+  out->budget_reached = found.budget_reached;
+  out->analyses.resize(found.paths.size());
+  for (std::size_t i = 0; i < found.paths.size(); ++i)
+    fill_analysis(found.paths[i], input.words, &out->analyses[i]);
+  out->words = std::move(input.words);
 }
 
 Understander::Understander(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -117,13 +213,24 @@ Understanding Understander::understand(const std::vector<std::string> &words,
       utterance.emplace_back(w);
     }
   }
-  return impl_->understand(std::move(utterance), request);
+  Understanding out;
+  impl_->understand(std::move(utterance), request, &out);
+  return out;
 }
 
 Understanding Understander::understand_line(std::string_view line, const Request &request) const {
-  std::vector<std::string> words;
+  Understanding out;
+  understand_line(line, request, &out);
+  return out;
+}
+
+void Understander::understand_line(std::string_view line, const Request &request,
+                                   Understanding *out) const {
+  // The words of the last call make room for this one's.
+  std::vector<std::string> words = std::move(out->words);
+  words.clear();
   impl_->append_words(line, &words);
-  return impl_->understand(std::move(words), request);
+  impl_->understand(std::move(words), request, out);
 }
 
 const std::vector<std::string> &Understander::warnings() const { return impl_->warnings; }

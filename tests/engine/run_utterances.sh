@@ -6,7 +6,7 @@
 #   run_utterances.sh <build> <grammar.xml> <utterances> <scratch> [transcript]
 #
 # An utterances file holds one utterance a line: its words, then for each
-# expected action of the best analysis a tab and the action's text; lines
+# expected action of the best analysis a tab and the action's name or text; lines
 # that begin with "#" and empty lines are skipped. Every utterance whose
 # actions differ is reported, and the script fails. With a transcript file,
 # quiro_slu also understands each utterance alone, and its whole output

@@ -82,6 +82,39 @@ class MakeModel : public ::testing::Test {
   ScratchDir dir_;
 };
 
+// With --grammar, one command writes what slu_compile and slu_make_model
+// write, byte for byte, making the prefix's folder; a grammar the compiler
+// refuses stops it with the compiler's message.
+TEST_F(MakeModel, FromTheGrammarInOneCommand) {
+  const std::string text = grammar(section_one("1") + kSectionTwo);
+  write_file(dir_ / "g.xml", text);
+  compile("steps", text);
+  build("steps");
+  const RunResult r = make_model({"--grammar", "g.xml", "-prefix", "out/one/g"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "wrote out/one/g_model.fst out/one/g_clean.fst and 2 section string model(s)\n");
+  int files = 0;
+  for (const auto &entry : fs::directory_iterator(dir_ / "out/one")) {
+    ++files;
+    const std::string name = entry.path().filename().string();
+    const std::string suffix = name.substr(1);  // after "g"
+    if (entry.path().extension() == ".fst") {
+      expect_same_fst("steps", "out/one/g", suffix);
+    } else {
+      EXPECT_EQ(read_file(entry.path()), read_file(dir_ / ("steps" + suffix))) << name;
+    }
+  }
+  EXPECT_EQ(files, 13);  // the compiler's 9 files and the 4 models
+
+  write_file(dir_ / "bad.xml", grammar(section_one("1") + "<sequence ordre=\"any\">\n"));
+  const RunResult bad = make_model({"--grammar", "bad.xml", "-prefix", "bad"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "ERREUR : wrong value for attribut ordre: <sequence ordre=\"any\">\n\n");
+  EXPECT_EQ(bad.out, "");
+  EXPECT_FALSE(fs::exists(dir_ / "bad_model.fst"));
+}
+
 TEST_F(MakeModel, WritesTheModelsOfEverySection) {
   compile("g", grammar(section_one("1") + kSectionTwo + kSectionThree));
   const RunResult r = make_model({"-prefix", "g"});
@@ -173,11 +206,19 @@ struct MessageCase {
 };
 
 const MessageCase kMessageCases[] = {
-    {"help", {"-h"}, "", 0, "Syntax: PROGRAM [-h] -prefix <string>\n"
-     "Example: PROGRAM -prefix out/pizzeria\n"},
+    {"help", {"-h"}, "", 0, "Syntax: PROGRAM [-h] [--grammar <file>] -prefix <string>\n"
+     "Example: PROGRAM --grammar examples/pizzeria.xml -prefix out/pizzeria\n"},
     {"help_after_the_prefix", {"-prefix", "g", "-h"}, "", 0,
-     "Syntax: PROGRAM [-h] -prefix <string>\n"
-     "Example: PROGRAM -prefix out/pizzeria\n"},
+     "Syntax: PROGRAM [-h] [--grammar <file>] -prefix <string>\n"
+     "Example: PROGRAM --grammar examples/pizzeria.xml -prefix out/pizzeria\n"},
+    {"grammar_without_value", {"-prefix", "g", "--grammar"}, "", 1,
+     "ERREUR : must have a value after argument; --grammar\n"},
+    {"grammar_without_prefix", {"--grammar", "g.xml"}, "", 1,
+     "ERREUR : bad syntax, check '-h' \n"},
+    {"grammar_missing", {"-grammar", "missing.xml", "-prefix", "g"}, "", 1,
+     "ERREUR : can't open: missing.xml\n"},
+    {"grammar_a_folder", {"--grammar", "g_section0.txt", "-prefix", "g"}, "+g_section0.txt", 1,
+     "ERREUR : can't open: g_section0.txt\n"},
     {"no_argument", {}, "", 1, "ERREUR : bad syntax, check '-h' \n"},
     {"prefix_without_value", {"-prefix"}, "", 1,
      "ERREUR : must have a value after argument; -prefix\n"},

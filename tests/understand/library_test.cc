@@ -11,6 +11,7 @@
 #include "normalize.h"
 #include "slu/understand.h"
 #include "tables.h"
+#include "text_scan.h"
 #include "test_support.h"
 #include "understand_support.h"
 #include "zeb_liblex.h"
@@ -181,6 +182,142 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
   const slu::Understanding over = slu->understand(words);
   EXPECT_EQ(over.error, "more than 59999 words");
   EXPECT_TRUE(over.analyses.empty());
+}
+
+// What each action's text says, on the examples: every kind, the numbers,
+// the name and the content.
+TEST(Understand, ActionsCarryWhatTheirTextSays) {
+  using K = slu::ActionKind;
+  const auto slu = load("billet_train");
+  const slu::Understanding u = slu->understand_line(
+      "bonjour je pars de paris pour aller à lyon demain matin en seconde ce sera tout c est tout");
+  ASSERT_EQ(u.analyses.size(), 1u);
+  struct Expected {
+    K kind;
+    int section, sequence, keyword;
+    std::string name, content;
+  };
+  const std::vector<Expected> expected = {
+      {K::kSectionStart, 1, -1, -1, "accueil", "bonjour"},
+      {K::kSequence, 1, 1, -1, "demande_trajet", ""},
+      {K::kKeyword, 1, 1, 0, "depart", "je pars de paris"},
+      {K::kKeyword, 1, 1, 1, "destination", "pour aller à lyon"},
+      {K::kKeyword, 1, 1, 2, "#end", "demain matin"},
+      {K::kEndOfSequence, 1, 1, 3, "#ENDSEQUENCE(1)", ""},
+      {K::kKeyword, 1, 2, 4, "classe", "en seconde"},
+      {K::kKeyword, 1, 2, 7, "#end", "ce sera tout"},
+      {K::kEndOfSequence, 1, 2, 8, "#ENDSEQUENCE(2)", ""},
+      {K::kEndOfSection, 1, 2, 8, "#ENDSECTION(1)", ""},
+      {K::kClose, 0, -1, -1, "close", ""},
+      {K::kSectionEnd, 1, -1, -1, "fin_reservation", "c est tout"},
+  };
+  const std::vector<slu::Action> &got = u.analyses[0].actions;
+  ASSERT_EQ(got.size(), expected.size()) << slu::join_words(best_actions(u), " ");
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].kind, expected[i].kind) << got[i].text;
+    EXPECT_EQ(got[i].section, expected[i].section) << got[i].text;
+    EXPECT_EQ(got[i].sequence, expected[i].sequence) << got[i].text;
+    EXPECT_EQ(got[i].keyword, expected[i].keyword) << got[i].text;
+    EXPECT_EQ(got[i].name, expected[i].name) << got[i].text;
+    EXPECT_EQ(got[i].content, expected[i].content) << got[i].text;
+    EXPECT_TRUE(got[i].slots.empty()) << got[i].text;
+  }
+}
+
+// The slot actions of a pattern keyword, on a grammar whose keywords play
+// the parts of "turn on the $room lights" and "set the heating to $number
+// degrees" once their texts in the action table are those of slots.
+TEST(Understand, SlotActionsFoldIntoTheirKeyword) {
+  ScratchDir dir;
+  const std::string prefix = dir.path().string() + "/slots";
+  const slu::ModelFiles built = slu::ModelFiles::from_prefix(model_prefix("slots"));
+  const slu::ModelFiles files = slu::ModelFiles::from_prefix(prefix);
+  fs::copy_file(built.word, files.word);
+  fs::copy_file(built.model, files.model);
+  fs::copy_file(built.clean, files.clean);
+  const std::pair<std::string, std::string> renamed[] = {
+      {"action(1,1,0,\"lights_on\",\"turn_on_the\")",
+       "action(1,1,0,\"lights_on\",\"turn_on_the_$room_lights\")"},
+      {"action(1,1,1,\"room_kitchen\",\"kitchen\")", "slot(0,\"room\",\"kitchen\")"},
+      {"action(1,1,2,\"lights_word\",\"lights\")", "end_slot(0,\"room\")"},
+      {"action(1,1,3,\"set_temp\",\"set_the_heating_to\")",
+       "action(1,1,3,\"set_temp\",\"set_the_heating_to_$number_degrees\")"},
+      {"action(1,1,4,\"number\",\"21\")", "slot(3,\"number\",\"\")"},
+      {"action(1,1,5,\"number\",\"twenty\")", "slot(3,\"count\",\"\")"},
+      {"action(1,1,6,\"degrees\",\"degrees\")", "end_slot(3,\"number\")"},
+  };
+  std::string table = test_support::read_file(built.action);
+  for (const auto &[from, to] : renamed) {
+    const std::size_t at = table.find(from + " ");
+    ASSERT_NE(at, std::string::npos) << from;
+    table.replace(at, from.size(), to);
+  }
+  write_file(files.action, table);
+  slu::LoadError error;
+  const auto slu = slu::Understander::load(files, {}, &error);
+  ASSERT_TRUE(slu) << error.message << " " << error.detail;
+
+  const auto actions_of = [&](const std::string &line) {
+    const slu::Understanding u = slu->understand_line(line);
+    return u.analyses.empty() ? std::vector<slu::Action>() : u.analyses[0].actions;
+  };
+  using Words = std::vector<std::string>;
+  const std::vector<slu::Action> both =
+      actions_of("turn on the kitchen lights set the heating to 21 degrees");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].name, "lights_on");
+  EXPECT_EQ(both[0].content, "turn on the $room lights");
+  EXPECT_EQ(both[0].words, (Words{"turn", "on", "the", "kitchen", "lights"}));
+  ASSERT_EQ(both[0].slots.size(), 1u);
+  EXPECT_EQ(both[0].slots[0].name, "room");
+  EXPECT_FALSE(both[0].slots[0].is_number);
+  EXPECT_EQ(both[0].slots[0].value, "kitchen");
+  EXPECT_EQ(both[0].slots[0].words, Words{"kitchen"});
+  EXPECT_EQ(both[1].name, "set_temp");
+  EXPECT_EQ(both[1].words, (Words{"set", "the", "heating", "to", "21", "degrees"}));
+  ASSERT_EQ(both[1].slots.size(), 1u);
+  EXPECT_TRUE(both[1].slots[0].is_number);
+  EXPECT_EQ(both[1].slots[0].number, 21);
+  EXPECT_EQ(both[1].slots[0].words, Words{"21"});
+
+  // A number whose words say none has no value.
+  const std::vector<slu::Action> unread = actions_of("set the heating to twenty");
+  ASSERT_EQ(unread.size(), 1u);
+  ASSERT_EQ(unread[0].slots.size(), 1u);
+  EXPECT_EQ(unread[0].slots[0].name, "count");
+  EXPECT_TRUE(unread[0].slots[0].is_number);
+  EXPECT_EQ(unread[0].slots[0].number, std::nullopt);
+  EXPECT_EQ(unread[0].slots[0].words, Words{"twenty"});
+  // A slot after another keyword's action gives its words to that action,
+  // and no slot; a slot before any action is left out.
+  const std::vector<slu::Action> misplaced = actions_of("set the heating to kitchen lights");
+  ASSERT_EQ(misplaced.size(), 1u);
+  EXPECT_EQ(misplaced[0].words, (Words{"set", "the", "heating", "to", "kitchen", "lights"}));
+  EXPECT_TRUE(misplaced[0].slots.empty());
+  EXPECT_TRUE(actions_of("kitchen").empty());
+}
+
+// One Understanding filled again and again gives what fresh ones give.
+TEST(Understand, AnUnderstandingFilledAgainIsAsNew) {
+  const auto slu = load("pizzeria");
+  slu::Understanding reused;
+  for (const std::string &line : utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances")) {
+    slu->understand_line(line, {}, &reused);
+    const slu::Understanding fresh = slu->understand_line(line);
+    EXPECT_EQ(reused.words, fresh.words) << line;
+    ASSERT_EQ(reused.analyses.size(), fresh.analyses.size()) << line;
+    for (std::size_t i = 0; i < fresh.analyses.size(); ++i) {
+      const std::vector<slu::Action> &a = reused.analyses[i].actions, &b = fresh.analyses[i].actions;
+      ASSERT_EQ(a.size(), b.size()) << line;
+      for (std::size_t j = 0; j < a.size(); ++j) {
+        EXPECT_EQ(a[j].text, b[j].text) << line;
+        EXPECT_EQ(a[j].words, b[j].words) << line;
+        EXPECT_EQ(a[j].name, b[j].name) << line;
+        EXPECT_EQ(a[j].content, b[j].content) << line;
+        EXPECT_EQ(a[j].kind, b[j].kind) << line;
+      }
+    }
+  }
 }
 
 // Many threads understand with one Understander at the same time, and each

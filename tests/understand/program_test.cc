@@ -102,6 +102,15 @@ TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
   EXPECT_TRUE(s.normalize && s.exact);
   EXPECT_EQ(s.expect, "u.txt");
   EXPECT_EQ(s.first_line, 101);
+  // The model by its prefix.
+  for (const char *option : {"--model", "-model"}) {
+    ASSERT_TRUE(parse({option, "out/p", "in"}, &s, &failure)) << option;
+    EXPECT_EQ(s.files.word, "out/p_dico_word.txt");
+    EXPECT_EQ(s.files.action, "out/p_dico_action.txt");
+    EXPECT_EQ(s.files.model, "out/p_model.fst");
+    EXPECT_EQ(s.files.clean, "out/p_clean.fst");
+    EXPECT_EQ(s.inputs, std::vector<std::string>{"in"});
+  }
 }
 
 TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
@@ -111,8 +120,7 @@ TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
   EXPECT_TRUE(s.help);
   const std::vector<std::string> help = lines_of(s.help_text);
   ASSERT_GE(help.size(), 2u);
-  EXPECT_NE(help[help.size() - 1].find("-fstclean out/pizzeria_clean.fst utterances.txt"),
-            std::string::npos);
+  EXPECT_EQ(help[help.size() - 1], "  slu_understand --model out/pizzeria utterances.txt");
 
   const std::vector<std::string> files = {"-word", "w", "-action", "a", "-fstmodel", "m",
                                           "-fstclean", "c"};
@@ -120,8 +128,10 @@ TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "--word is required"},
-      {{"-word", "w", "-action", "a", "-fstmodel", "m"}, "--fstclean is required"},
+      {{}, "a model is required: --model PREFIX, or --word, --action, --fstmodel and --fstclean"},
+      {{"-word", "w", "-action", "a", "-fstmodel", "m"}, "a model is required"},
+      {{"--model", "p", "-fstclean", "c"}, "--model excludes --fstclean"},
+      {{"-model"}, "--model: 1 required PREFIX missing"},
       {files + std::vector<std::string>{"--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024"},
       {files + std::vector<std::string>{"--nbest", "x"}, "Could not convert: --nbest = x"},
       {files + std::vector<std::string>{"--exact"}, "--exact requires --expect"},
@@ -255,7 +265,11 @@ TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
 slu::Understanding with_actions(const std::vector<std::string> &texts) {
   slu::Understanding u;
   slu::Analysis &a = u.analyses.emplace_back();
-  for (const std::string &t : texts) a.actions.push_back({t, 2, {}});
+  for (const std::string &t : texts) {
+    slu::Action &action = a.actions.emplace_back();
+    action.text = t;
+    action.code = 2;
+  }
   return u;
 }
 
@@ -297,16 +311,114 @@ TEST(Expect, LinesSubsequencesAndExactActions) {
             "u.txt:3: a\n  expected: (nothing)\n  got:      (more than 59999 words)\n");
 }
 
+TEST(Expect, ActionsByTextByNameAndBySlotValues) {
+  slu::Action lights;
+  lights.text = "action(1,1,4,\"lights_on\",\"turn_on_the_$room_lights\")";
+  lights.kind = slu::ActionKind::kKeyword;
+  lights.name = "lights_on";
+  slu::Slot room;
+  room.name = "room";
+  room.value = "kitchen";
+  slu::Slot number;
+  number.name = "number";
+  number.is_number = true;
+  number.number = 21;
+  slu::Slot unread = number;
+  unread.name = "level";
+  unread.number.reset();
+  lights.slots = {room, number, unread};
+  slu::Action order;
+  order.text = "take my order";
+  order.kind = slu::ActionKind::kSequence;
+  order.name = "take my order";
+  slu::Action start;
+  start.text = "change_section(1,\"greet\",\"hello\")";
+  start.kind = slu::ActionKind::kSectionStart;
+  start.name = "greet";
+  slu::Action unknown;
+  unknown.text = "42";
+  const struct {
+    std::string expected;
+    const slu::Action &action;
+    bool matches;
+  } cases[] = {
+      {lights.text, lights, true},
+      {"lights_on", lights, true},
+      {"lights_on room=kitchen", lights, true},
+      {"lights_on  number=21 room=kitchen", lights, true},
+      {"lights_on room=hall", lights, false},
+      {"lights_on number=021", lights, false},
+      {"lights_on level=", lights, false},  // a number whose words say none
+      {"lights_on colour=red", lights, false},
+      {"room=kitchen", lights, false},
+      {"lights", lights, false},
+      {"action(1,1,5,\"lights_on\",\"turn_on_the_$room_lights\")", lights, false},
+      {"take my order", order, true},
+      {"take  my order", order, true},
+      {"greet", start, true},
+      {"hello", start, false},
+      {"42", unknown, true},
+      {"", unknown, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(slu::action_matches(c.expected, c.action), c.matches) << c.expected;
+  slu::Understanding u;
+  u.analyses.push_back({0, {start, lights, order}});
+  EXPECT_TRUE(slu::expectation_met({"greet", "take my order"}, u, false));
+  EXPECT_TRUE(slu::expectation_met({"greet", "lights_on room=kitchen", order.text}, u, true));
+  EXPECT_FALSE(slu::expectation_met({"greet", "lights_on room=hall", order.text}, u, true));
+  EXPECT_FALSE(slu::expectation_met({"greet", "lights_on"}, u, true));
+}
+
 TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
   slu::Understanding u;
-  u.analyses.push_back({2.5, {{"action(1,\"a\tb\")", 2, {"w1", "w2"}}, {"x", 3, {}}}});
+  slu::Action keyword;
+  keyword.text = "action(1,\"a\tb\")";
+  keyword.code = 2;
+  keyword.words = {"w1", "w2", "vingt", "et", "un"};
+  keyword.kind = slu::ActionKind::kKeyword;
+  keyword.section = 1;
+  keyword.sequence = 2;
+  keyword.keyword = 0;
+  keyword.name = "say";
+  keyword.content = "w1 $room $number";
+  slu::Slot room;
+  room.name = "room";
+  room.value = "k\"itchen";
+  room.words = {"w2"};
+  slu::Slot number;
+  number.name = "number";
+  number.is_number = true;
+  number.number = 21;
+  number.words = {"vingt", "et", "un"};
+  slu::Slot unread = number;
+  unread.number.reset();
+  keyword.slots = {room, number, unread};
+  slu::Action close;
+  close.text = "x";
+  close.code = 3;
+  close.kind = slu::ActionKind::kClose;
+  close.section = 0;
+  close.name = "close";
+  slu::Action unknown;
+  unknown.text = "42";
+  unknown.code = 42;
+  u.analyses.push_back({2.5, {keyword, close, unknown}});
   u.analyses.push_back({1e7, {}});
   std::string out;
   slu::append_json_line(3, "w1 w2", u, &out);
   EXPECT_EQ(out,
             "{\"line\":3,\"text\":\"w1 w2\",\"analyses\":[{\"cost\":2.5,\"actions\":["
-            "{\"action\":\"action(1,\\\"a\\tb\\\")\",\"words\":[\"w1\",\"w2\"]},"
-            "{\"action\":\"x\",\"words\":[]}]},{\"cost\":10000000.0,\"actions\":[]}]}\n");
+            "{\"action\":\"action(1,\\\"a\\tb\\\")\",\"words\":[\"w1\",\"w2\",\"vingt\",\"et\",\"un\"],"
+            "\"code\":2,\"kind\":\"keyword\",\"section\":1,\"sequence\":2,\"keyword\":0,"
+            "\"name\":\"say\",\"content\":\"w1 $room $number\",\"slots\":["
+            "{\"name\":\"room\",\"value\":\"k\\\"itchen\",\"words\":[\"w2\"]},"
+            "{\"name\":\"number\",\"value\":21,\"words\":[\"vingt\",\"et\",\"un\"]},"
+            "{\"name\":\"number\",\"value\":null,\"words\":[\"vingt\",\"et\",\"un\"]}]},"
+            "{\"action\":\"x\",\"words\":[],\"code\":3,\"kind\":\"close\",\"section\":0,"
+            "\"name\":\"close\"},"
+            "{\"action\":\"42\",\"words\":[],\"code\":42,\"kind\":\"unknown\",\"name\":\"\"}]},"
+            "{\"cost\":10000000.0,\"actions\":[]}]}\n");
   u = slu::Understanding();
   u.budget_reached = true;
   u.asked = 1000;
@@ -319,6 +431,29 @@ TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
   out.clear();
   slu::append_json_error(5, "line longer than 1048576 bytes", &out);
   EXPECT_EQ(out, "{\"line\":5,\"analyses\":[],\"error\":\"line longer than 1048576 bytes\"}\n");
+}
+
+// Every text as JSON: what nlohmann-json's dump writes (its replacement of
+// what is not UTF-8 included), through each of the writer's paths.
+TEST(Json, TextsAreWrittenAsNlohmannJsonDumpsThem) {
+  const std::string texts[] = {
+      "",
+      "plain words",
+      "quote \" and backslash \\ and tab \t, newline \n, \b \f \r",
+      "caf\xC3\xA9 \xE2\x80\x99 \xF0\x9F\x8D\x95",
+      "control \x01 \x1F del \x7F",
+      "bad \xFF, cut \xE2\x82, overlong \xC0\xAF, surrogate \xED\xA0\x80, end \xF0\x9F",
+      std::string("nul \0 inside", 13),
+      std::string(100, 'a') + "\"" + std::string(100, 'b'),
+  };
+  for (const std::string &text : texts) {
+    std::string out;
+    slu::append_json_error(1, text, &out);
+    const std::string dumped = nlohmann::ordered_json{{"line", 1}, {"analyses", json::array()},
+                                                      {"error", text}}
+                                   .dump(-1, ' ', false, json::error_handler_t::replace);
+    EXPECT_EQ(out, dumped + "\n") << text;
+  }
 }
 
 TEST(Progress, DoneRateAndTimeLeft) {
@@ -484,6 +619,34 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
   EXPECT_EQ(r.out, "1 passed, 0 failed\n");
 }
 
+// The examples' utterances name their actions: a keyword inserted first in
+// the grammar's first variable sequence (where it changes no other
+// keyword's paths) renumbers every keyword after it, and every expectation
+// still passes on the model made from that copy (with one command, read by
+// its prefix).
+TEST(Program, ANameExpectationOutlivesAKeywordInsertedFirst) {
+  for (const char *name : {"pizzeria", "coffee_shop", "billet_train"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const std::string examples = EXAMPLES_DIR;
+    std::string grammar = test_support::read_file(examples + "/" + name + ".xml");
+    const std::size_t first =
+        grammar.rfind('\n', grammar.find("<keyword", grammar.find("ordre=\"variable\""))) + 1;
+    grammar.insert(first, "<keyword action=\"inserted\">zz inserted words</keyword>\n");
+    write_file(dir / "copy.xml", grammar);
+    const RunResult made =
+        run_program(SLU_MAKE_MODEL, {"--grammar", "copy.xml", "-prefix", "out/copy"}, dir.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string actions = test_support::read_file(dir / "out/copy_dico_action.txt");
+    EXPECT_NE(actions.find(",\"inserted\",\"zz_inserted_words\")"), std::string::npos);
+    const std::string utterances = examples + "/" + name + ".utterances";
+    const RunResult r = run_program(
+        SLU_UNDERSTAND, {"--model", "out/copy", "--expect", utterances, "--exact"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, std::to_string(utterances_of(utterances).size()) + " passed, 0 failed\n");
+  }
+}
+
 TEST(Program, NormalizeMeetsEnglishAndFrenchTranscriptsAndWarnsOnce) {
   ScratchDir dir;
   const std::string utterances = std::string(FIXTURE_DIR) + "/normalize.utterances";
@@ -514,7 +677,9 @@ TEST(Program, FatalErrorsNameTheFileAndEndWithStatusOne) {
        "ERREUR : can't open: u.txt\n"},
       {model_args("pizzeria") + std::vector<std::string>{"folder"}, "",
        "ERREUR : can't read: folder\n"},
-      {{"--jobs", "2"}, "", "ERREUR : --word is required (see --help)\n"},
+      {{"--jobs", "2"}, "",
+       "ERREUR : a model is required: --model PREFIX, or --word, --action, --fstmodel and "
+       "--fstclean (see --help)\n"},
   };
   for (const auto &c : cases) {
     const RunResult r = run_program(SLU_UNDERSTAND, c.args, dir.path(), c.input);

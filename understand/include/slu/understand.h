@@ -5,7 +5,7 @@
 //   auto slu = slu::Understander::load(slu::ModelFiles::from_prefix("out/pizzeria"), {}, &error);
 //   if (!slu) { /* error.message, error.detail */ }
 //   slu::Understanding u = slu->understand_line("hello a margherita please");
-//   for (const slu::Action &a : u.analyses.front().actions) use(a.text, a.words);
+//   for (const slu::Action &a : u.analyses.front().actions) use(a.name, a.words, a.slots);
 //
 // The analyses are exactly those that quiro_slu prints for the same words
 // (the same engine). Loading never ends the process: every error comes back
@@ -21,6 +21,7 @@
 #define SLU_UNDERSTAND_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,13 +70,54 @@ struct Request {
   std::string context;
 };
 
+// What an action is, as its text in the action table says.
+enum class ActionKind {
+  kSectionStart,   // a section's start words: change_section(<id>,...)
+  kSectionEnd,     // a section's end words: change_section(0,...)
+  kSequence,       // a sequence's own action attribute
+  kKeyword,        // a keyword: action(<s>,<q>,<k>,"<name>","<content>")
+  kEndOfSequence,  // action(...,"#ENDSEQUENCE(<q>)","")
+  kEndOfSection,   // action(...,"#ENDSECTION(<s>)","")
+  kClose,          // change_section(0,"close","")
+  kUnknown,        // a code that the action table has no text for
+};
+
+// A list or number of a keyword, and what the utterance said for it.
+struct Slot {
+  std::string name;      // the list's name, or "number"
+  bool is_number = false;
+  // A list: the value of the item said; a number: empty.
+  std::string value;
+  // A number: the integer its words say (none when they say none).
+  std::optional<long long> number;
+  std::vector<std::string> words;  // the words said for it
+};
+
 // One action of an analysis: its text as in the action table (or its code
 // in decimal when the table has no text for it), and the words it stands
-// for (none for an action that reads no word).
+// for (none for an action that reads no word); then what the text says,
+// read once when the table is loaded.
 struct Action {
   std::string text;
   int code = 0;
   std::vector<std::string> words;
+  ActionKind kind = ActionKind::kUnknown;
+  // -1 where the kind has none: a section start and end have a section
+  // (the section whose end it is; the close has 0); a sequence action its
+  // section and sequence; the others all three.
+  int section = -1;
+  int sequence = -1;
+  int keyword = -1;
+  // The keyword's or the sequence's action attribute, the section's
+  // action_start or action_end, "#ENDSEQUENCE(<q>)", "#ENDSECTION(<s>)" or
+  // "close".
+  std::string name;
+  // A keyword's content, a section start's or end's words, as written (the
+  // "_" of the text read back as spaces); empty for the other kinds.
+  std::string content;
+  // A keyword's lists and numbers, in the order said. A keyword's words
+  // are those of its slots too.
+  std::vector<Slot> slots;
 };
 
 struct Analysis {
@@ -125,6 +167,10 @@ class Understander {
   // at a NUL byte.
   SLU_EXPORT Understanding understand_line(std::string_view line,
                                            const Request &request = Request()) const;
+
+  // The same into *out, whose memory serves again: a caller that keeps one
+  // Understanding per thread for all its calls saves most allocations.
+  void understand_line(std::string_view line, const Request &request, Understanding *out) const;
 
   // The warnings of the load, one line each (words of the table that
   // normalise alike).
