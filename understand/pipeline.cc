@@ -12,7 +12,6 @@ namespace slu {
 namespace {
 
 constexpr std::size_t kBatchLines = 256;
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kBatchesPerJob = 4;
 // Buffers larger than these (a long line, many analyses) are not kept for
 // the next batch.
@@ -33,7 +32,8 @@ struct Batch {
 
 // Fills batch with the lines already there, up to the batch's limits; none
 // when the input ended or failed.
-void read_batch(InputLines &reader, long *next_number, Batch *batch, Failure *failure) {
+void read_batch(InputLines &reader, std::size_t text_limit, long *next_number, Batch *batch,
+                Failure *failure) {
   batch->first_number = *next_number;
   batch->count = 0;
   batch->bytes = 0;
@@ -42,7 +42,7 @@ void read_batch(InputLines &reader, long *next_number, Batch *batch, Failure *fa
   batch->tally = Tally();
   batch->done = false;
   std::size_t text_bytes = 0;
-  while (static_cast<std::size_t>(batch->count) < kBatchLines && text_bytes < kBatchBytes &&
+  while (static_cast<std::size_t>(batch->count) < kBatchLines && text_bytes < text_limit &&
          (batch->count == 0 || reader.ready())) {
     if (static_cast<std::size_t>(batch->count) == batch->lines.size()) batch->lines.emplace_back();
     InputLine &line = batch->lines[static_cast<std::size_t>(batch->count)];
@@ -203,7 +203,7 @@ bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSett
   if (settings.jobs <= 1) {
     Batch batch;
     for (;;) {
-      read_batch(reader, &next_number, &batch, failure);
+      read_batch(reader, settings.batch_text_bytes, &next_number, &batch, failure);
       if (batch.count == 0) break;
       handle_batch(handle, batch);
       if (!writer.write(batch)) return write_failure(failure);
@@ -213,7 +213,7 @@ bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSett
     for (;;) {
       std::unique_ptr<Batch> batch = pool.batch_to_fill();
       if (!batch) break;
-      read_batch(reader, &next_number, batch.get(), failure);
+      read_batch(reader, settings.batch_text_bytes, &next_number, batch.get(), failure);
       if (batch->count == 0) break;
       pool.add(std::move(batch));
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -80,6 +81,11 @@ int slu_understand_main(int argc, char **argv) {
   PipelineSettings pipeline;
   pipeline.jobs = settings.jobs;
   pipeline.first_line = settings.first_line;
+  // Each line's answer may hold as many analyses as asked: a batch holds as
+  // much less text.
+  if (!settings.expect)
+    pipeline.batch_text_bytes = kBatchTextBytes / static_cast<std::size_t>(std::clamp(
+                                                       settings.request.nbest, 1, kMaxAnalyses));
   pipeline.progress = progress ? &*progress : nullptr;
   const LineHandler handle = settings.expect ? expect_handler(*understander, settings)
                                              : json_handler(*understander, settings.request);

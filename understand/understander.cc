@@ -16,13 +16,21 @@
 namespace slu {
 
 // The public header can't include the project's common headers: its own
-// copy of the limit must stay the programs' limit.
+// copies of the limits must stay the programs' limits.
 static_assert(kMaxWords == kMaxUtteranceWords, "the word limit is quiro_slu's");
+static_assert(kMaxAnalyses == quiro::kMaxAnalyses, "the most analyses are the engine's");
+static_assert(kMaxAnswerSize == quiro::kMaxAnswerSize, "the answer size is the engine's");
 
 ModelFiles ModelFiles::from_prefix(const std::string &prefix) {
   return {prefix + kWordTableSuffix, prefix + kActionTableSuffix, prefix + kModelSuffix,
           prefix + kCleanModelSuffix};
 }
+
+namespace {
+
+const char kNoAnalysisWithinBudget[] = "no analysis within the search budget";
+
+}  // namespace
 
 struct Understander::Impl {
   WordTable words;
@@ -48,7 +56,7 @@ struct Understander::Impl {
 Understanding Understander::Impl::understand(std::vector<std::string> utterance,
                                              const Request &request) const {
   Understanding out;
-  out.asked = std::clamp(request.nbest, 1, quiro::kMaxAnalyses);
+  out.asked = std::clamp(request.nbest, 1, kMaxAnalyses);
   if (utterance.size() > static_cast<std::size_t>(kMaxWords)) {
     out.error = "more than " + std::to_string(kMaxWords) + " words";
     return out;
@@ -68,6 +76,7 @@ Understanding Understander::Impl::understand(std::vector<std::string> utterance,
   const quiro::SearchResult found = quiro::lattice_search(search, input, out.asked);
   out.asked = found.asked;
   out.budget_reached = found.budget_reached;
+  if (found.budget_reached && found.paths.empty()) out.error = kNoAnalysisWithinBudget;
   out.analyses.reserve(found.paths.size());
   for (const quiro::SearchPath &path : found.paths) {
     Analysis &a = out.analyses.emplace_back();

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <fst/fstlib.h>
+
 #include "expect.h"
 #include "grammar_files.h"
 #include "normalize.h"
@@ -181,6 +183,42 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
   const slu::Understanding over = slu->understand(words);
   EXPECT_EQ(over.error, "more than 59999 words");
   EXPECT_TRUE(over.analyses.empty());
+}
+
+// A model that gives nine actions for each word it reads, eight of them on
+// arcs that read nothing: ten actions and words per word. The best analysis
+// of 52,429 words alone is beyond the size of one answer.
+TEST(Understand, AnAnswerBeyondItsSizeIsAnError) {
+  ScratchDir dir;
+  const slu::ModelFiles files = slu::ModelFiles::from_prefix(dir / "chain");
+  write_file(files.word, "<epsilon> 0\n<joker> 1\nw 2\n");
+  std::string actions = "<epsilon> 0\n<joker> 1\n";
+  for (int code = 2; code < 11; ++code) actions += "a" + std::to_string(code) + " " + std::to_string(code) + "\n";
+  write_file(files.action, actions);
+  fst::StdVectorFst model, clean;
+  for (int state = 0; state < 9; ++state) model.AddState();
+  model.SetStart(0);
+  model.SetFinal(0, fst::StdArc::Weight::One());
+  for (int state = 0; state < 8; ++state) model.AddArc(state, fst::StdArc(0, 2 + state, 0, state + 1));
+  model.AddArc(8, fst::StdArc(2, 10, 0, 0));
+  clean.AddState();
+  clean.SetStart(0);
+  clean.SetFinal(0, fst::StdArc::Weight::One());
+  clean.AddArc(0, fst::StdArc(2, 2, 0, 0));
+  ASSERT_TRUE(model.Write(files.model) && clean.Write(files.clean));
+  slu::LoadError error;
+  const auto slu = slu::Understander::load(files, {}, &error);
+  ASSERT_TRUE(slu) << error.message << " " << error.detail;
+
+  const std::vector<std::string> fits(slu::kMaxAnswerSize / 10, "w");
+  const slu::Understanding u = slu->understand(fits);
+  EXPECT_EQ(u.error, "");
+  ASSERT_EQ(u.analyses.size(), 1u);
+  EXPECT_EQ(u.analyses[0].actions.size(), 9 * fits.size());
+  const slu::Understanding beyond = slu->understand(std::vector<std::string>(fits.size() + 1, "w"));
+  EXPECT_EQ(beyond.error, "no analysis within the search budget");
+  EXPECT_TRUE(beyond.budget_reached);
+  EXPECT_TRUE(beyond.analyses.empty());
 }
 
 // Many threads understand with one Understander at the same time, and each

@@ -230,6 +230,38 @@ TEST(Pipeline, AnyNumberOfThreadsWritesTheAnswersInInputOrder) {
   }
 }
 
+// A batch takes lines while its text is under batch_text_bytes: with many
+// analyses asked of each line, fewer lines make a batch.
+TEST(Pipeline, ABatchHoldsItsTextBytesGiveOrTakeALine) {
+  ScratchDir dir;
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += std::string(29, 'a') + "\n";
+  write_file(dir / "in", input);
+  const struct {
+    std::size_t text_bytes, lines;  // the limit, the lines of a batch
+  } cases[] = {{slu::kBatchTextBytes, 100}, {100, 4}, {30, 2}, {1, 1}};
+  for (const auto &c : cases) {
+    // The answers so far of the batch, one byte per line: the largest is
+    // the lines of the largest batch.
+    std::size_t lines = 0;
+    const slu::LineHandler handle = [&lines](long, const slu::InputLine &, std::string *out,
+                                             slu::Tally *) {
+      *out += 'x';
+      lines = std::max(lines, out->size());
+    };
+    slu::InputLines reader({dir / "in"});
+    slu::PipelineSettings settings;
+    settings.batch_text_bytes = c.text_bytes;
+    slu::Tally tally;
+    slu::Failure failure;
+    EXPECT_EQ(test_support::captured([&](std::FILE *out) {
+                EXPECT_TRUE(slu::run_lines(reader, handle, settings, out, &tally, &failure));
+              }),
+              std::string(100, 'x'));
+    EXPECT_EQ(lines, c.lines) << c.text_bytes;
+  }
+}
+
 TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
   ScratchDir dir;
   write_file(dir / "in", std::string(100000, '\n'));
@@ -419,6 +451,33 @@ TEST(AgainstQuiroSlu, ASearchStoppedByItsBudget) {
   ScratchDir dir;
   const RunResult r = understand("pizzeria", {"--nbest", "1000"}, order, dir.path());
   EXPECT_TRUE(json::parse(r.out).at("budget_reached").get<bool>());
+}
+
+// 300 times "yes please" on thirty sections that share it: the work budget
+// would let 1,000 analyses of 900 actions and words each through. The
+// answer stays within the size of one answer, both programs say that the
+// search stopped, and the run goes on with the next line.
+TEST(AgainstQuiroSlu, OneAnswerStaysWithinItsSize) {
+  std::string yes;
+  for (int i = 0; i < 300; ++i) yes += "yes please ";
+  expect_quiro_analyses("shared_keyword", {yes}, {"1000 best", {"-prevn", "1000"}, {"--nbest", "1000"}});
+  ScratchDir dir;
+  const RunResult r = understand("shared_keyword", {"--nbest", "1000"}, yes + "\nyes please\n", dir.path());
+  ASSERT_EQ(r.status, 0);
+  const std::vector<std::string> answers = lines_of(r.out);
+  ASSERT_EQ(answers.size(), 2u);
+  const json first = json::parse(answers[0]);
+  EXPECT_TRUE(first.at("budget_reached").get<bool>());
+  EXPECT_GT(first.at("analyses").size(), 1u);
+  long size = 0;  // actions, and the words of each
+  for (const json &analysis : first.at("analyses")) {
+    for (const json &action : analysis.at("actions"))
+      size += 1 + static_cast<long>(action.at("words").size());
+  }
+  EXPECT_LE(size, slu::kMaxAnswerSize);
+  const json second = json::parse(answers[1]);
+  EXPECT_FALSE(second.at("analyses").empty());
+  EXPECT_FALSE(second.contains("budget_reached"));
 }
 
 // When several lines of the action table share a code, the text given for
