@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <fst/fstlib.h>
+#include <utf8proc.h>
 
 #include "expect.h"
 #include "grammar_files.h"
@@ -280,6 +281,62 @@ TEST(Normalize, CaseApostrophesSpacesAndPunctuationAtWordEnds) {
   }
   EXPECT_EQ(slu::normalized_key("Au"), "au");
   EXPECT_EQ(slu::normalized_key("?"), "");
+}
+
+// The longest run of non-starters (code points of combining class above 0)
+// in text: the canonical ordering's work on text is at most its square per
+// run.
+std::size_t longest_non_starter_run(const std::string &text) {
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(
+        reinterpret_cast<const utf8proc_uint8_t *>(text.data() + i),
+        static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+    if (n <= 0) break;
+    run = utf8proc_get_property(c)->combining_class == 0 ? 0 : run + 1;
+    longest = std::max(longest, run);
+    i += static_cast<std::size_t>(n);
+  }
+  return longest;
+}
+
+std::string times(const std::string &text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// Long runs of combining marks get U+034F after every 30 non-starters, as
+// in Unicode's stream-safe text format, before the canonical ordering sorts
+// each run: the runs it sorts, and so its work, stay bounded.
+TEST(Normalize, RunsOfCombiningMarksAreCutAfterThirtyNonStarters) {
+  const std::string acute = "\xCC\x81";        // U+0301, class 230
+  const std::string grave_below = "\xCC\x96";  // U+0316, class 220
+  const std::string tibetan_ii = "\xE0\xBD\xB3";  // U+0F73: two non-starters
+  const std::string cgj = slu::kGraphemeJoiner;
+  const struct {
+    std::string text, safe;
+  } cases[] = {
+      {"a" + times(acute, 30), "a" + times(acute, 30)},
+      {"a" + times(acute, 31), "a" + times(acute, 30) + cgj + acute},
+      {times(acute, 61), times(acute, 30) + cgj + times(acute, 30) + cgj + acute},
+      {times(tibetan_ii, 16), times(tibetan_ii, 15) + cgj + tibetan_ii},
+      {"\xC3\xA9" + times(acute, 30), "\xC3\xA9" + times(acute, 29) + cgj + acute},  // é: e + U+0301
+      {"a" + times(acute, 20) + "b" + times(acute, 20), "a" + times(acute, 20) + "b" + times(acute, 20)},
+      {"\xFF" + times(acute, 40), "\xFF" + times(acute, 40)},  // not UTF-8
+  };
+  for (const auto &c : cases) EXPECT_EQ(slu::stream_safe(c.text), c.safe) << c.text;
+
+  // Two thousand marks of each class out of order: runs of at most 30
+  // sorted, rather than one of 4,000.
+  const std::string marks = "a" + times(acute, 2000) + times(grave_below, 2000) + " " +
+                            times(tibetan_ii, 2000);
+  std::vector<std::string> words;
+  slu::append_normalized_words(marks, &words);
+  ASSERT_EQ(words.size(), 2u);
+  for (const std::string &word : words) EXPECT_LE(longest_non_starter_run(word), 30u);
+  EXPECT_EQ(words[0].substr(0, 2 + 29 * acute.size()), "\xC3\xA1" + times(acute, 29));  // á
 }
 
 TEST(Normalize, EnglishAndFrenchTranscriptsMeetTheGrammarsWords) {
