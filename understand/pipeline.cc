@@ -4,6 +4,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -98,9 +100,19 @@ bool write_failure(Failure *failure) { return failed(failure, "can't write in:",
 // finished batch after it.
 class Pool {
  public:
-  Pool(const LineHandler &handle, Writer &writer, int jobs)
-      : handle_(handle), writer_(writer), window_(kBatchesPerJob * static_cast<std::size_t>(jobs)) {
-    for (int i = 1; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+  Pool(const LineHandler &handle, Writer &writer, int jobs,
+       const std::function<void(const std::string &)> &warn)
+      : handle_(handle), writer_(writer) {
+    int started = 1;  // the calling thread
+    try {
+      for (; started < jobs; ++started) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error &e) {
+      if (warn) {
+        warn("only " + std::to_string(started) + " of " + std::to_string(jobs) +
+             " threads could start (" + e.code().message() + "): going on with them");
+      }
+    }
+    window_ = kBatchesPerJob * static_cast<std::size_t>(started);
   }
 
   ~Pool() { close(); }
@@ -181,7 +193,7 @@ class Pool {
 
   const LineHandler &handle_;
   Writer &writer_;
-  const std::size_t window_;
+  std::size_t window_ = 0;  // batches read and not yet written, at most
   std::mutex mutex_;
   std::condition_variable work_, room_;
   std::deque<Batch *> todo_;                      // read, not yet taken
@@ -209,7 +221,7 @@ bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSett
       if (!writer.write(batch)) return write_failure(failure);
     }
   } else {
-    Pool pool(handle, writer, settings.jobs);
+    Pool pool(handle, writer, settings.jobs, settings.warn);
     for (;;) {
       std::unique_ptr<Batch> batch = pool.batch_to_fill();
       if (!batch) break;

@@ -36,6 +36,9 @@ struct PipelineSettings {
   // asks for less, so that the answers of a batch stay about as large.
   std::size_t batch_text_bytes = kBatchTextBytes;
   Progress *progress = nullptr;
+  // Called once, if at all, with a warning: fewer threads than `jobs`
+  // could start (the run goes on with those that did).
+  std::function<void(const std::string &)> warn;
 };
 
 // Reads every line of reader and writes the answers on out in input order.
@@ -44,7 +47,9 @@ struct PipelineSettings {
 // answer is written and flushed as soon as its line and those before it
 // are answered and no more input is waiting, and at most 4 batches per
 // thread are read and not yet written: memory does not grow with the
-// input. Returns false with *failure on a read error or when out can't be
+// input. When the system refuses a thread (a process or memory limit), the
+// run goes on with the threads that started, the calling thread alone if
+// need be. Returns false with *failure on a read error or when out can't be
 // written ("can't write in:" "stdout").
 bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSettings &settings,
                std::FILE *out, Tally *tally, Failure *failure);

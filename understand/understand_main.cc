@@ -87,6 +87,9 @@ int slu_understand_main(int argc, char **argv) {
     pipeline.batch_text_bytes = kBatchTextBytes / static_cast<std::size_t>(std::clamp(
                                                        settings.request.nbest, 1, kMaxAnalyses));
   pipeline.progress = progress ? &*progress : nullptr;
+  pipeline.warn = [](const std::string &warning) {
+    std::fprintf(stderr, "slu_understand: warning: %s\n", warning.c_str());
+  };
   const LineHandler handle = settings.expect ? expect_handler(*understander, settings)
                                              : json_handler(*understander, settings.request);
   Tally tally;

@@ -3,15 +3,22 @@
 // itself: against quiro_slu on every example utterance, as a co-process,
 // and on bad input.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -260,6 +267,59 @@ TEST(Pipeline, ABatchHoldsItsTextBytesGiveOrTakeALine) {
               std::string(100, 'x'));
     EXPECT_EQ(lines, c.lines) << c.text_bytes;
   }
+}
+
+// Makes the system refuse every new thread of this process (clone and
+// clone3 fail with EAGAIN), as a process or memory limit would.
+bool refuse_new_threads() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// No thread can start: the run goes on in the calling thread, with the
+// answers of every line in order, and one warning. (In a child process:
+// status 0 when all went as expected.)
+TEST(Pipeline, ThreadsThatCantStartLeaveTheRunToTheCallingThread) {
+  ScratchDir dir;
+  std::string input, expected;
+  for (int i = 0; i < 3000; ++i) {
+    input += std::to_string(i) + "\n";
+    expected += std::to_string(i + 1) + ":" + std::to_string(i) + "\n";
+  }
+  write_file(dir / "in", input);
+  const auto run = [&] {
+    if (!refuse_new_threads()) _exit(2);
+    const slu::LineHandler echo = [](long number, const slu::InputLine &line, std::string *out,
+                                     slu::Tally *) {
+      *out += std::to_string(number) + ":" + line.text + "\n";
+    };
+    slu::InputLines reader({dir / "in"});
+    slu::PipelineSettings settings;
+    settings.jobs = 8;
+    int warnings = 0;
+    settings.warn = [&warnings](const std::string &warning) {
+      std::fprintf(stderr, "%s\n", warning.c_str());
+      ++warnings;
+    };
+    slu::Tally tally;
+    slu::Failure failure;
+    bool ran = false;
+    const std::string out = test_support::captured([&](std::FILE *file) {
+      ran = slu::run_lines(reader, echo, settings, file, &tally, &failure);
+    });
+    _exit(ran && out == expected && warnings == 1 ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              "^only 1 of 8 threads could start \\(Resource temporarily unavailable\\): "
+              "going on with them\n$");
 }
 
 TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
