@@ -70,8 +70,8 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   CLI::Option *expect = app.add_option(
       "--expect", settings->expect,
       "regression test: the utterances of FILE (an utterance, then a tab before each "
-      "expected action), checked against their best analysis; prints the failures and "
-      "'N passed, M failed', status 1 if any failed");
+      "expected action, or a tab and (nothing)), checked against their best analysis; prints "
+      "the failures and 'N passed, M failed', status 1 if any failed");
   expect->type_name("FILE")->excludes(files);
   app.add_flag("--exact", settings->exact,
                "with --expect: the expected actions are all the actions, not some in order")

@@ -39,6 +39,11 @@ LineHandler expect_handler(const Understander &understander, const UnderstandSet
     }
     Expectation expectation;
     if (!parse_expectation(line.text, &expectation)) return;
+    if (const char *why = expectation_error(expectation)) {
+      ++tally->failed;
+      *out += expectation_line_error(*settings.expect, number, expectation, why);
+      return;
+    }
     const Understanding understanding =
         understander.understand_line(expectation.utterance, settings.request);
     if (expectation_met(expectation.actions, understanding, settings.exact)) {

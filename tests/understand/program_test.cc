@@ -181,6 +181,41 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   EXPECT_FALSE(reader.failed());
 }
 
+// A UTF-8 byte order mark at the start of each file is not part of its
+// first line, and counts against no limit; elsewhere it is text.
+TEST(InputLines, AByteOrderMarkAtTheStartOfAFileIsLeftOut) {
+  ScratchDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string limit(slu::kMaxLineBytes, 'x');
+  write_file(dir / "a", bom + "one\n" + bom + "two\n");
+  write_file(dir / "b", bom + "\n");
+  write_file(dir / "c", bom + limit + "\n" + bom);
+  write_file(dir / "d", bom + limit + "y");
+  slu::InputLines reader({dir / "a", dir / "b", dir / "c", dir / "d"});
+  const struct {
+    std::string text;
+    bool too_long;
+    std::uint64_t bytes;
+  } expected[] = {
+      {"one", false, 7},
+      {bom + "two", false, 7},
+      {"", false, 4},
+      {limit, false, limit.size() + 4},
+      {bom, false, 3},
+      {"", true, limit.size() + 4},
+  };
+  slu::InputLine line;
+  slu::Failure failure;
+  for (const auto &e : expected) {
+    ASSERT_TRUE(reader.next(&line, &failure));
+    EXPECT_EQ(line.text.size(), e.text.size());
+    EXPECT_TRUE(line.text == e.text);
+    EXPECT_EQ(line.too_long, e.too_long);
+    EXPECT_EQ(line.bytes, e.bytes);
+  }
+  EXPECT_FALSE(reader.next(&line, &failure));
+}
+
 TEST(InputLines, FilesThatCantBeOpenedOrRead) {
   ScratchDir dir;
   write_file(dir / "a", "one\n");
@@ -361,6 +396,32 @@ TEST(Expect, LinesSubsequencesAndExactActions) {
   ASSERT_TRUE(slu::parse_expectation(" hm ", &e));
   EXPECT_EQ(e.utterance, " hm ");
   EXPECT_TRUE(e.actions.empty());
+  // (nothing) alone expects no action; a line that expects none without
+  // saying so, or says it beside actions, can't be checked.
+  const char *const no_action =
+      "no expected action (a tab before each, or a tab and (nothing) when none is expected)";
+  const struct {
+    std::string line;
+    std::vector<std::string> actions;
+    bool nothing;
+    const char *error;
+  } lines[] = {
+      {"hm\t(nothing)", {}, true, nullptr},
+      {"hm\t\t(nothing)\t", {}, true, nullptr},
+      {"hm\tx(1)", {"x(1)"}, false, nullptr},
+      {"hm", {}, false, no_action},
+      {"hm\t\t", {}, false, no_action},
+      {"hm x(1) y(2)", {}, false, no_action},  // tabs that became blanks
+      {"hm (nothing)", {}, false, no_action},
+      {"hm\t(nothing)\tx(1)", {"(nothing)", "x(1)"}, false, "(nothing) beside expected actions"},
+  };
+  for (const auto &l : lines) {
+    ASSERT_TRUE(slu::parse_expectation(l.line, &e)) << l.line;
+    EXPECT_EQ(e.actions, l.actions) << l.line;
+    EXPECT_EQ(e.nothing, l.nothing) << l.line;
+    const char *error = slu::expectation_error(e);
+    EXPECT_EQ(error ? std::string(error) : "", l.error ? std::string(l.error) : "") << l.line;
+  }
 
   const slu::Understanding abc = with_actions({"a", "b", "c"});
   slu::Understanding too_many;
@@ -569,7 +630,7 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
              "hello\tchange_section(1,\"greet\",\"hello\")\n"
              "\n"
              "hello a margherita\taction(1,1,0,\"pizza\",\"a_margherita\")\n"
-             "what time is it\n"
+             "what time is it\t(nothing)\n"
              "by card\tnot_this_one\n");
   RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
   EXPECT_EQ(r.status, 1);
@@ -586,6 +647,33 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
   r = understand("pizzeria", {"--expect", "u.txt", "--exact", "--jobs", "1"}, "", dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+// An expectations file whose tabs became blanks, or the grammar given in
+// its place, fails on every line rather than passing: a line must expect an
+// action or say (nothing). A byte order mark at the start is not part of
+// the first line.
+TEST(Program, ExpectLinesThatExpectNothingSayIt) {
+  ScratchDir dir;
+  write_file(dir / "u.txt",
+             "\xEF\xBB\xBF# pizzeria\n"
+             "what time is it\t(nothing)\n"
+             "hello change_section(1,\"greet\",\"hello\")\n"
+             "by card\t(nothing)\taction(2,1,8,\"card\",\"by_card\")\n"
+             "hello\tchange_section(1,\"greet\",\"hello\")\n");
+  const RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "u.txt:3: hello change_section(1,\"greet\",\"hello\")\n"
+            "  error: no expected action (a tab before each, or a tab and (nothing) when none is "
+            "expected)\n"
+            "u.txt:4: by card\n"
+            "  error: (nothing) beside expected actions\n"
+            "2 passed, 2 failed\n");
+  const RunResult grammar = understand(
+      "pizzeria", {"--expect", std::string(EXAMPLES_DIR) + "/pizzeria.xml"}, "", dir.path());
+  EXPECT_EQ(grammar.status, 1);
+  EXPECT_NE(grammar.out.find("0 passed, 25 failed"), std::string::npos) << grammar.out;
 }
 
 TEST(Program, NormalizeMeetsEnglishAndFrenchTranscriptsAndWarnsOnce) {
