@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "read_again.h"
+
 namespace slu {
 
 namespace {
@@ -77,7 +79,7 @@ bool InputLines::fill(Failure *failure) {
   ssize_t n;
   do {
     n = read(fd_, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
+  } while (n < 0 && read_again(fd_));
   if (n < 0) {
     failed_ = true;
     return slu::failed(failure, "can't read:", name_);

@@ -773,11 +773,15 @@ TEST(Program, AProgressLineOnlyOnATerminalForAFile) {
 
 // A dialogue system's use: one process kept open, one utterance written,
 // its answer read before the next is written.
+// Its standard input may be made non-blocking, as a parent may do: then
+// each read between two lines finds nothing there yet.
 class CoProcess {
  public:
-  explicit CoProcess(const std::vector<std::string> &args) {
+  explicit CoProcess(const std::vector<std::string> &args, bool nonblocking_input = false) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) ADD_FAILURE() << "pipe";
+    if (nonblocking_input && fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK) != 0)
+      ADD_FAILURE() << "O_NONBLOCK";
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
@@ -835,12 +839,19 @@ class CoProcess {
 
 TEST(Program, EachAnswerComesAsSoonAsItsLineIsWritten) {
   const std::vector<std::string> lines = {"hello", "", "a pepperoni pizza", "zz", "goodbye"};
-  for (const char *jobs : {"1", "4"}) {
-    CoProcess slu(std::vector<std::string>{SLU_UNDERSTAND, "--jobs", jobs} + model_args("pizzeria"));
+  const struct {
+    const char *jobs;
+    bool nonblocking;
+  } runs[] = {{"1", false}, {"4", false}, {"1", true}, {"4", true}};
+  for (const auto &run : runs) {
+    CoProcess slu(std::vector<std::string>{SLU_UNDERSTAND, "--jobs", run.jobs} +
+                      model_args("pizzeria"),
+                  run.nonblocking);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       slu.write_line(lines[i]);
       const std::string answer = slu.read_line();
-      ASSERT_FALSE(answer.empty()) << "no answer to line " << i + 1 << " with --jobs " << jobs;
+      ASSERT_FALSE(answer.empty()) << "no answer to line " << i + 1 << " with --jobs " << run.jobs
+                                   << (run.nonblocking ? ", non-blocking input" : "");
       const json object = json::parse(answer);
       EXPECT_EQ(object.at("line").get<std::size_t>(), i + 1);
       EXPECT_EQ(object.at("text").get<std::string>(), lines[i]);
