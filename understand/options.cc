@@ -1,6 +1,8 @@
 #include "options.h"
 
-#include <climits>
+#include <algorithm>
+#include <charconv>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -11,6 +13,10 @@ namespace slu {
 namespace {
 
 constexpr int kMaxJobs = 1024;
+// The largest first line number: 2^53, so that every line number is exact
+// where JSON numbers are read as doubles, and no count of lines after it
+// can overflow.
+constexpr long kMaxFirstLine = long{1} << 53;
 
 constexpr char kExample[] =
     "Example (a grammar compiled with slu_compile and slu_make_model -prefix out/pizzeria):\n"
@@ -29,6 +35,31 @@ std::vector<std::string> with_long_names(int argc, const char *const *argv) {
     }
   }
   return args;
+}
+
+// A decimal integer in [low, high], for a numeric option. CLI11 alone reads
+// "010" as octal, "0x10" as hexadecimal and an empty value as 0: this takes
+// an optional sign and decimal digits only, and hands CLI11 the number
+// without its leading zeros. Its complaints follow CLI11's own.
+CLI::Validator decimal_in(long low, long high) {
+  return CLI::Validator(
+      [low, high](std::string &text) -> std::string {
+        std::string_view digits = text;
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+          return "Value " + text + " is not a decimal number";
+        long value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (negative) value = -value;
+        if (error != std::errc() || value < low || value > high) {
+          return "Value " + text + " not in range " + std::to_string(low) + " to " +
+                 std::to_string(high);
+        }
+        text = std::to_string(value);
+        return std::string();
+      },
+      "", "decimal");
 }
 
 }  // namespace
@@ -53,13 +84,13 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   app.add_option("--fstclean", settings->files.clean, "cleaning transducer (also -fstclean)")
       ->required()->type_name("FILE");
   app.add_option("--nbest", settings->request.nbest,
-                 "the N best analyses with distinct actions (as quiro_slu -prevn)")
-      ->type_name("N");
+                 "the N best analyses with distinct actions, 1 to 1000 (as quiro_slu -prevn)")
+      ->type_name("N")->transform(decimal_in(1, kMaxAnalyses));
   app.add_option("--context", settings->request.context,
                  "words said before each utterance (as quiro_slu -prevword)")
       ->type_name("WORDS");
   app.add_option("--jobs", settings->jobs, "threads (default: the number of cores)")
-      ->type_name("N")->check(CLI::Range(1, kMaxJobs).description(""));
+      ->type_name("N")->transform(decimal_in(1, kMaxJobs));
   app.add_flag("--normalize", settings->normalize,
                "case folding, typographic apostrophes and punctuation at word ends, "
                "in the input and the word table");
@@ -78,7 +109,7 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
       ->needs(expect);
   app.add_option("--first-line", settings->first_line,
                  "the number of the first input line (default 1), for a part of a corpus")
-      ->type_name("N")->check(CLI::Range(1L, LONG_MAX).description(""));
+      ->type_name("N")->transform(decimal_in(1, kMaxFirstLine));
 
   std::vector<std::string> args = with_long_names(argc, argv);
   std::reverse(args.begin(), args.end());  // CLI11 takes them last first

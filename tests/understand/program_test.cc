@@ -109,6 +109,16 @@ TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
   EXPECT_TRUE(s.normalize && s.exact);
   EXPECT_EQ(s.expect, "u.txt");
   EXPECT_EQ(s.first_line, 101);
+
+  // Numbers are decimal, leading zeros included (as quiro_slu -prevn
+  // reads them), up to the largest of each option.
+  ASSERT_TRUE(parse(files + std::vector<std::string>{"--nbest", "010", "--jobs", "+08",
+                                                     "--first-line", "0009007199254740992"},
+                    &s, &failure))
+      << failure.message;
+  EXPECT_EQ(s.request.nbest, 10);
+  EXPECT_EQ(s.jobs, 8);
+  EXPECT_EQ(s.first_line, 9007199254740992);
 }
 
 TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
@@ -130,7 +140,20 @@ TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
       {{}, "--word is required"},
       {{"-word", "w", "-action", "a", "-fstmodel", "m"}, "--fstclean is required"},
       {files + std::vector<std::string>{"--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024"},
-      {files + std::vector<std::string>{"--nbest", "x"}, "Could not convert: --nbest = x"},
+      {files + std::vector<std::string>{"--nbest", "x"}, "--nbest: Value x is not a decimal number"},
+      {files + std::vector<std::string>{"--nbest", "0"}, "--nbest: Value 0 not in range 1 to 1000"},
+      {files + std::vector<std::string>{"--nbest", "1001"}, "--nbest: Value 1001 not in range 1 to 1000"},
+      {files + std::vector<std::string>{"--nbest", "0x10"}, "--nbest: Value 0x10 is not a decimal number"},
+      {files + std::vector<std::string>{"--nbest", "5.0"}, "--nbest: Value 5.0 is not a decimal number"},
+      {files + std::vector<std::string>{"--nbest", ""}, "--nbest: Value  is not a decimal number"},
+      {files + std::vector<std::string>{"--jobs", " 2"}, "--jobs: Value  2 is not a decimal number"},
+      {files + std::vector<std::string>{"--first-line", "9007199254740993"},
+       "--first-line: Value 9007199254740993 not in range 1 to 9007199254740992"},
+      {files + std::vector<std::string>{"--first-line", "9223372036854775806"},
+       "--first-line: Value 9223372036854775806 not in range 1 to 9007199254740992"},
+      {files + std::vector<std::string>{"--first-line", "99999999999999999999999"},
+       "--first-line: Value 99999999999999999999999 not in range 1 to 9007199254740992"},
+      {files + std::vector<std::string>{"--first-line", "-1"}, "--first-line: Value -1 not in range 1 to 9007199254740992"},
       {files + std::vector<std::string>{"--exact"}, "--exact requires --expect"},
       {files + std::vector<std::string>{"--expect", "u", "in"}, "FILE excludes --expect"},
       {files + std::vector<std::string>{"-prevn", "3"}, "The following argument was not expected: -prevn"},
