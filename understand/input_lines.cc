@@ -96,12 +96,14 @@ bool InputLines::next(InputLine *line, Failure *failure) {
   if (failed_) return false;
   bool started = false;  // some bytes of a line were read
   bool first = false;    // the line is the first of its file
-  std::size_t keep = kMaxLineBytes;  // the bytes of the line kept at most
+  std::size_t keep = 0;  // the bytes of the line kept at most
   for (;;) {
     if (fd_ < 0 && !open_next(failure)) return false;
     if (!started) {
+      // The limit is on the text: a "\r" before the "\n", and a byte order
+      // mark at the start of a file, are kept beyond it until left out.
       first = at_file_start_;
-      keep = kMaxLineBytes + (first ? kByteOrderMark.size() : 0);
+      keep = kMaxLineBytes + 1 + (first ? kByteOrderMark.size() : 0);
     }
     // The line's end in the buffer, or as much of the line as the buffer
     // holds (kept only up to the limit).

@@ -12,7 +12,8 @@
 
 namespace slu {
 
-// The longest line kept: a longer line is read to its end but not kept.
+// The longest line kept, its line end aside: a longer line is read to its
+// end but not kept.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 // One input line: its text without the line end ("\n", or "\r\n"), and

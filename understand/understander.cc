@@ -107,7 +107,7 @@ std::unique_ptr<Understander> Understander::load(const ModelFiles &files,
       !read_action_texts(files.action, &impl->actions, &failure) ||
       !quiro::read_models(files.model.c_str(), files.clean.c_str(), &model, &clean,
                           &impl->search, &failure)) {
-    *error = {failure.message, failure.detail};
+    if (error) *error = {failure.message, failure.detail};
     return nullptr;
   }
   return std::unique_ptr<Understander>(new Understander(std::move(impl)));
@@ -115,14 +115,15 @@ std::unique_ptr<Understander> Understander::load(const ModelFiles &files,
 
 Understanding Understander::understand(const std::vector<std::string> &words,
                                        const Request &request) const {
-  // Each word up to a NUL byte, as quiro_slu reads a word.
+  // Each word up to a NUL byte, as quiro_slu reads a word; an empty word is
+  // no word (as no line of quiro_slu's input holds one).
   std::vector<std::string> utterance;
   utterance.reserve(words.size());
   for (const std::string &word : words) {
     const std::string_view w = std::string_view(word).substr(0, word.find('\0'));
     if (impl_->normalize) {
       append_normalized_words(w, &utterance);
-    } else {
+    } else if (!w.empty()) {
       utterance.emplace_back(w);
     }
   }

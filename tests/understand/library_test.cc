@@ -138,6 +138,7 @@ TEST(Load, ErrorsAreReturnedWithTheMessagesOfQuiroSlu) {
     EXPECT_FALSE(slu::Understander::load(files, {}, &error)) << c.path;
     EXPECT_EQ(error.message, c.message) << c.path;
     EXPECT_EQ(error.detail, c.path);
+    EXPECT_FALSE(slu::Understander::load(files, {}, nullptr)) << c.path;  // no error wanted
   }
   // More loads than the lexicon registry could hold.
   std::vector<std::unique_ptr<slu::Understander>> many;
@@ -166,6 +167,15 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
   const slu::Understanding cut = slu->understand({std::string("hello\0zz", 8), "a", "margherita"});
   EXPECT_EQ(cut.words, (std::vector<std::string>{"hello", "a", "margherita"}));
   EXPECT_EQ(cut.analyses.size(), 1u);
+  // An empty word is no word, normalised or not (a word of punctuation
+  // only is none either once normalised).
+  const auto normal = load("pizzeria", true);
+  for (const slu::Understander *each : {slu.get(), normal.get()}) {
+    const slu::Understanding empty = each->understand({"", "hello", std::string("\0zz", 3), "a", "", "margherita"});
+    EXPECT_EQ(empty.words, (std::vector<std::string>{"hello", "a", "margherita"}));
+    ASSERT_EQ(empty.analyses.size(), 1u);
+    EXPECT_EQ(empty.analyses[0].actions.size(), 2u);
+  }
   // Context words come first.
   slu::Request request;
   request.context = "hello  a";

@@ -174,8 +174,10 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   write_file(dir / "a", "one\r\n\ntwo  words\nlast without end");
   write_file(dir / "b", limit + "\n" + limit + "y\nafter\n" + limit + "z");
   write_file(dir / "empty", "");
-  slu::InputLines reader({dir / "a", dir / "empty", dir / "b"});
-  EXPECT_EQ(reader.total_bytes(), fs::file_size(dir / "a") + fs::file_size(dir / "b"));
+  write_file(dir / "crlf", limit + "\r\n" + limit + "\ry\r\n" + limit + "\r");
+  slu::InputLines reader({dir / "a", dir / "empty", dir / "b", dir / "crlf"});
+  EXPECT_EQ(reader.total_bytes(),
+            fs::file_size(dir / "a") + fs::file_size(dir / "b") + fs::file_size(dir / "crlf"));
   const struct {
     std::string text;
     bool too_long;
@@ -189,6 +191,10 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
       {"", true, limit.size() + 2},
       {"after", false, 6},
       {"", true, limit.size() + 1},
+      // The line end, "\r" included, counts against no limit.
+      {limit, false, limit.size() + 2},
+      {"", true, limit.size() + 4},
+      {limit, false, limit.size() + 1},
   };
   slu::InputLine line;
   slu::Failure failure;

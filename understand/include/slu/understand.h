@@ -105,8 +105,8 @@ struct Understanding {
 class Understander {
  public:
   // Loads the word table, the action table and the two models. Returns null
-  // with *error set when a file can't be read or is not what it should be;
-  // the messages are those of quiro_slu.
+  // with *error set (unless error is null) when a file can't be read or is
+  // not what it should be; the messages are those of quiro_slu.
   static std::unique_ptr<Understander> load(const ModelFiles &files, const LoadOptions &options,
                                             LoadError *error);
   ~Understander();
@@ -115,7 +115,8 @@ class Understander {
 
   // Understands the utterance made of these words (each a word as
   // quiro_slu reads it, or any text when loaded with normalize); a word ends
-  // at a NUL byte.
+  // at a NUL byte, and an empty word is no word (left out, as normalize
+  // leaves out a word of punctuation only).
   Understanding understand(const std::vector<std::string> &words,
                            const Request &request = Request()) const;
 
