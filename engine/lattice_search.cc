@@ -73,14 +73,32 @@ SearchResult lattice_search(const SearchModel &model, const CleanInput &input, i
   scratch.lattice.clear();
   if (scratch.builder.build(model.search_table(), out.asked > 1, input.labels, scratch.lattice)) {
     if (out.asked == 1) {
-      out.paths.push_back(align(model.search_table(), best_path(scratch.lattice),
-                                   scratch.lattice.best_cost, input));
+      keep_analysis(align(model.search_table(), best_path(scratch.lattice),
+                          scratch.lattice.best_cost, input),
+                    out);
     } else {
       scratch.search.run(model.search_table(), scratch.lattice, input, out.asked, out);
     }
   }
   if (scratch.bytes() > kScratchKeptBytes) scratch = Scratch();
   return out;
+}
+
+long analysis_size(const SearchPath &path) {
+  long size = 0;
+  for (const ActionLine &action : path.actions) size += 1 + action.end_word - action.first_word;
+  return size;
+}
+
+bool keep_analysis(SearchPath path, SearchResult &out) {
+  const long size = analysis_size(path);
+  if (size > kMaxAnswerSize - out.size) {
+    out.budget_reached = true;
+    return false;
+  }
+  out.size += size;
+  out.paths.push_back(std::move(path));
+  return true;
 }
 
 std::string action_words(const ActionLine &action, const CleanInput &input) {

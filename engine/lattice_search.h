@@ -18,6 +18,9 @@
 //       stops after a work budget (kSearchBudgetPerLatticeArc steps per arc
 //       of that lattice, plus kSearchBudgetPerAnalysis steps per analysis
 //       asked), keeping the analyses found, best first, and says so.
+//   And what one call gives, whatever the input and the model, holds at
+//   most kMaxAnswerSize actions and words: the analysis that would go
+//   beyond stops the search the same way.
 #ifndef ENGINE_LATTICE_SEARCH_H
 #define ENGINE_LATTICE_SEARCH_H
 
@@ -44,6 +47,12 @@ constexpr int kMaxAnalyses = 1000;
 // one arc of the lattice followed back, or one arc of an analysis read out).
 constexpr long kSearchBudgetPerLatticeArc = 16;
 constexpr long kSearchBudgetPerAnalysis = 256;
+// The most that the analyses of one call hold, all together: each action
+// counts 1, and each word it stands for 1 more (see analysis_size). This
+// bounds the memory of one answer and of its printed text, where the work
+// budget alone lets a long input on a wide model give 1,000 analyses of
+// thousands of actions each.
+constexpr long kMaxAnswerSize = long{1} << 19;
 
 // The utterance as the model reads it: one label per symbol, and for each
 // symbol the range [first, last) of the words it stands for (several words
@@ -98,12 +107,23 @@ struct SearchPath {
   std::vector<ActionLine> actions;
 };
 
+// The size of an analysis against kMaxAnswerSize: its actions, plus the
+// words they stand for.
+long analysis_size(const SearchPath &path);
+
 // What one call found.
 struct SearchResult {
   std::vector<SearchPath> paths;   // best first, with distinct action sequences
   int asked = 1;                   // analyses asked for, within [1, kMaxAnalyses]
-  bool budget_reached = false;     // the budget stopped the search before `asked`
+  // The work budget, or kMaxAnswerSize, stopped the search before `asked`
+  // analyses were found (possibly before the first).
+  bool budget_reached = false;
+  long size = 0;                   // the paths' sizes, all together
 };
+
+// Adds path to out.paths unless out would then hold more than
+// kMaxAnswerSize; then sets out.budget_reached and returns false.
+bool keep_analysis(SearchPath path, SearchResult &out);
 
 // Which of the two transducers can't be searched, and why.
 struct UnusableModel {
@@ -137,8 +157,9 @@ class SearchModel {
 };
 
 // The nbest best analyses with distinct action sequences (nbest below 1 is
-// taken as 1, above kMaxAnalyses as kMaxAnalyses); none when the model does
-// not accept the cleaned input (an empty input included).
+// taken as 1, above kMaxAnalyses as kMaxAnalyses), as many as the budgets
+// allow; none when the model does not accept the cleaned input (an empty
+// input included).
 SearchResult lattice_search(const SearchModel &model, const CleanInput &input, int nbest);
 
 // The words of an action, separated by single blanks.

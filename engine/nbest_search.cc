@@ -62,7 +62,7 @@ void NbestSearch::search(int nbest, SearchResult &out) {
       for (int i = id; items_[i].step >= 0; i = items_[i].parent)
         path.push_back(lattice_->in_steps[items_[i].step].arc);
       work += static_cast<long>(path.size());
-      out.paths.push_back(align(*model_, path, item.cost, *input_));
+      if (!keep_analysis(align(*model_, path, item.cost, *input_), out)) return;
       if (static_cast<int>(out.paths.size()) == nbest) return;
     }
     const Step &own = lattice_->back[node];

@@ -33,7 +33,8 @@ class NbestSearch {
  public:
   // Adds to out the nbest best analyses of input with distinct action
   // sequences, from lattice (built with its steps kept) on model; sets
-  // out.budget_reached when the work budget stops the search first.
+  // out.budget_reached when the work budget or kMaxAnswerSize stops the
+  // search first.
   void run(const ArcTable &model, const Lattice &lattice, const CleanInput &input, int nbest,
            SearchResult &out);
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "read_again.h"
 #include "slu_engine.h"
 #include "text_scan.h"
 
@@ -34,11 +35,35 @@ bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failu
   return slu::read_command_line(argc, argv, options, failure);
 }
 
+namespace {
+
+// Reads the next part of a line of in into line as fgets does: up to and
+// with its '\n', at most MAX_INPUT_LINE - 1 bytes, then a NUL. Non-blocking input
+// that has nothing yet is waited for (fgets would end there). False when
+// nothing is left or on a read error (ferror(in)).
+bool read_line_part(std::FILE *in, char *line) {
+  int n = 0;
+  while (n < MAX_INPUT_LINE - 1) {
+    const int c = getc_unlocked(in);
+    if (c == EOF) {
+      if (!std::ferror(in) || !slu::read_again(fileno(in))) break;
+      std::clearerr(in);
+      continue;
+    }
+    line[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  line[n] = '\0';
+  return n > 0;
+}
+
+}  // namespace
+
 bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *failure) {
   std::vector<char> line(MAX_INPUT_LINE);
-  // fgets hands out at most MAX_INPUT_LINE - 1 bytes: a longer line comes in parts,
-  // and a word across two parts becomes two words.
-  while (std::fgets(line.data(), MAX_INPUT_LINE, in) != nullptr) {
+  // A line comes in parts of at most MAX_INPUT_LINE - 1 bytes, and a word across
+  // two parts becomes two words.
+  while (read_line_part(in, line.data())) {
     bool full = false;
     slu::for_each_word(line.data(), slu::kBlankSeparators, [&](std::string_view word) {
       if (words->size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {

@@ -17,7 +17,7 @@ std::vector<std::string> best_actions(const Understanding &understanding) {
 namespace {
 
 std::string joined(const std::vector<std::string> &actions) {
-  return actions.empty() ? "(nothing)" : join_words(actions, "\t");
+  return actions.empty() ? kNothingExpected : join_words(actions, "\t");
 }
 
 }  // namespace
@@ -31,6 +31,9 @@ bool parse_expectation(std::string_view line, Expectation *expectation) {
     for_each_word(line.substr(tab + 1), "\t",
                   [expectation](std::string_view action) { expectation->actions.emplace_back(action); });
   }
+  expectation->nothing =
+      expectation->actions.size() == 1 && expectation->actions.front() == kNothingExpected;
+  if (expectation->nothing) expectation->actions.clear();
   return true;
 }
 
@@ -59,6 +62,15 @@ bool action_matches(std::string_view expected, const Action &action) {
   return true;
 }
 
+const char *expectation_error(const Expectation &expectation) {
+  if (expectation.actions.empty() && !expectation.nothing)
+    return "no expected action (a tab before each, or a tab and (nothing) when none is expected)";
+  for (const std::string &action : expectation.actions) {
+    if (action == kNothingExpected) return "(nothing) beside expected actions";
+  }
+  return nullptr;
+}
+
 bool expectation_met(const std::vector<std::string> &expected, const Understanding &understanding,
                      bool exact) {
   if (!understanding.error.empty()) return false;
@@ -75,6 +87,12 @@ bool expectation_met(const std::vector<std::string> &expected, const Understandi
     if (next < expected.size() && action_matches(expected[next], action)) ++next;
   }
   return next == expected.size();
+}
+
+std::string expectation_line_error(const std::string &file, long line,
+                                   const Expectation &expectation, const char *why) {
+  return file + ":" + std::to_string(line) + ": " + expectation.utterance + "\n  error: " + why +
+         "\n";
 }
 
 std::string expectation_failure(const std::string &file, long line, const Expectation &expectation,

@@ -20,15 +20,26 @@ namespace slu {
 //     (lights_on room=kitchen number=21): a keyword with those slots, those
 //     values (a number in decimal), and any others.
 // A name stays the same when keywords are added to the grammar; a whole
-// text holds the keyword numbers, which change.
+// text holds the keyword numbers, which change. A line that expects no
+// action says so with a tab and kNothingExpected alone.
 struct Expectation {
   std::string utterance;
   std::vector<std::string> actions;
+  bool nothing = false;  // the line says kNothingExpected: actions is empty
 };
+
+// The field that expects no action: what the failure report writes for no
+// action, so that a report's "got" line pasted into the file means it.
+constexpr char kNothingExpected[] = "(nothing)";
 
 // Reads one line of an utterances file; false for a line to skip (empty, or
 // beginning with "#"). Empty action fields (a tab at the end) are ignored.
 bool parse_expectation(std::string_view line, Expectation *expectation);
+
+// Why the line read can't be checked, or null: it expects no action and
+// does not say kNothingExpected (a file whose tabs became blanks), or says
+// it beside actions.
+const char *expectation_error(const Expectation &expectation);
 
 // The action texts of the best analysis; none when there is no analysis.
 std::vector<std::string> best_actions(const Understanding &understanding);
@@ -54,6 +65,12 @@ bool expectation_met(const std::vector<std::string> &expected, const Understandi
 // "(nothing)" for no action, the error for an utterance not understood.
 std::string expectation_failure(const std::string &file, long line, const Expectation &expectation,
                                 const Understanding &understanding);
+
+// The report of a line that can't be checked:
+//   <file>:<line>: <utterance>
+//     error: <why>
+std::string expectation_line_error(const std::string &file, long line,
+                                   const Expectation &expectation, const char *why);
 
 }  // namespace slu
 

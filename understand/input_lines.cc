@@ -7,12 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "read_again.h"
 
 namespace slu {
 
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{64} << 10;
+// A UTF-8 byte order mark, as editors may write at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_stdin(const std::string &file) { return file == "-"; }
 
@@ -66,6 +71,7 @@ bool InputLines::open_next(Failure *failure) {
   }
   std::uint64_t size = 0;
   regular_ = regular_size(fd_, &size);
+  at_file_start_ = true;
   return true;
 }
 
@@ -73,7 +79,7 @@ bool InputLines::fill(Failure *failure) {
   ssize_t n;
   do {
     n = read(fd_, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
+  } while (n < 0 && read_again(fd_));
   if (n < 0) {
     failed_ = true;
     return slu::failed(failure, "can't read:", name_);
@@ -89,17 +95,26 @@ bool InputLines::next(InputLine *line, Failure *failure) {
   line->bytes = 0;
   if (failed_) return false;
   bool started = false;  // some bytes of a line were read
+  bool first = false;    // the line is the first of its file
+  std::size_t keep = 0;  // the bytes of the line kept at most
   for (;;) {
     if (fd_ < 0 && !open_next(failure)) return false;
+    if (!started) {
+      // The limit is on the text: a "\r" before the "\n", and a byte order
+      // mark at the start of a file, are kept beyond it until left out.
+      first = at_file_start_;
+      keep = kMaxLineBytes + 1 + (first ? kByteOrderMark.size() : 0);
+    }
     // The line's end in the buffer, or as much of the line as the buffer
     // holds (kept only up to the limit).
     const char *from = buffer_.data() + begin_;
     const char *newline = static_cast<const char *>(std::memchr(from, '\n', end_ - begin_));
     const std::size_t take = newline ? static_cast<std::size_t>(newline - from) : end_ - begin_;
     if (take > 0) started = true;
+    if (take > 0 || newline) at_file_start_ = false;
     line->bytes += take + (newline ? 1 : 0);
     if (!line->too_long) {
-      if (line->text.size() + take > kMaxLineBytes) {
+      if (line->text.size() + take > keep) {
         line->too_long = true;
         line->text.clear();
         line->text.shrink_to_fit();
@@ -122,6 +137,13 @@ bool InputLines::next(InputLine *line, Failure *failure) {
     }
   }
   if (!line->text.empty() && line->text.back() == '\r') line->text.pop_back();
+  if (first && std::string_view(line->text).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    line->text.erase(0, kByteOrderMark.size());
+  if (line->text.size() > kMaxLineBytes) {
+    line->too_long = true;
+    line->text.clear();
+    line->text.shrink_to_fit();
+  }
   return true;
 }
 

@@ -12,10 +12,12 @@
 
 namespace slu {
 
-// The longest line kept: a longer line is read to its end but not kept.
+// The longest line kept, its line end aside: a longer line is read to its
+// end but not kept.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
-// One input line: its text without the line end ("\n", or "\r\n").
+// One input line: its text without the line end ("\n", or "\r\n"), and
+// without the UTF-8 byte order mark that may begin a file.
 struct InputLine {
   std::string text;
   bool too_long = false;  // longer than kMaxLineBytes: text is empty
@@ -56,6 +58,7 @@ class InputLines {
   bool own_fd_ = false;
   bool regular_ = false;
   bool failed_ = false;
+  bool at_file_start_ = false;  // nothing of the current file read yet
   std::string name_;  // of the current file, for messages
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;  // the unread bytes of buffer_

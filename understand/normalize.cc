@@ -77,14 +77,41 @@ struct FreeDeleter {
   void operator()(utf8proc_uint8_t *p) const { std::free(p); }
 };
 
+constexpr utf8proc_option_t kMapOptions =
+    static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+
+// The non-starters (combining class above 0) at the start and at the end of
+// what c maps to before the canonical ordering; all of it when every code
+// point of it is one.
+struct NonStarters {
+  int leading = 0;
+  int trailing = 0;
+  bool all = false;
+};
+
+NonStarters non_starters(utf8proc_int32_t c) {
+  constexpr utf8proc_ssize_t kMostMapped = 32;  // no code point maps to more than 4
+  utf8proc_int32_t mapped[kMostMapped];
+  const utf8proc_ssize_t n = utf8proc_decompose_char(unify_apostrophes_and_spaces(c, nullptr),
+                                                     mapped, kMostMapped, kMapOptions, nullptr);
+  NonStarters count;
+  if (n <= 0 || n > kMostMapped) return count;
+  const auto starter = [&mapped](utf8proc_ssize_t i) {
+    return utf8proc_get_property(mapped[i])->combining_class == 0;
+  };
+  while (count.leading < n && !starter(count.leading)) ++count.leading;
+  count.all = count.leading == n;
+  while (count.trailing < n && !starter(n - 1 - count.trailing)) ++count.trailing;
+  return count;
+}
+
 // Appends the normalised words of one word as split at blanks.
 void append_normalized(std::string_view word, std::vector<std::string> *out) {
+  const std::string safe = stream_safe(word);
   utf8proc_uint8_t *mapped = nullptr;
   const utf8proc_ssize_t length = utf8proc_map_custom(
-      reinterpret_cast<const utf8proc_uint8_t *>(word.data()),
-      static_cast<utf8proc_ssize_t>(word.size()),
-      &mapped,
-      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD),
+      reinterpret_cast<const utf8proc_uint8_t *>(safe.data()),
+      static_cast<utf8proc_ssize_t>(safe.size()), &mapped, kMapOptions,
       unify_apostrophes_and_spaces, nullptr);
   const std::unique_ptr<utf8proc_uint8_t, FreeDeleter> owner(mapped);
   if (length < 0) {  // not UTF-8
@@ -99,6 +126,29 @@ void append_normalized(std::string_view word, std::vector<std::string> *out) {
 }
 
 }  // namespace
+
+std::string stream_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  int run = 0;  // non-starters in a row
+  std::size_t i = 0;
+  while (i < text.size()) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data() + i),
+                         static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+    if (n <= 0) return std::string(text);  // not UTF-8: left as it is
+    const NonStarters count = non_starters(c);
+    if (run + count.leading > kMaxNonStarters) {
+      out += kGraphemeJoiner;
+      run = 0;
+    }
+    run = count.all ? run + count.leading : count.trailing;
+    out.append(text.data() + i, static_cast<std::size_t>(n));
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
 
 void append_normalized_words(std::string_view text, std::vector<std::string> *out) {
   for_each_word(text, kBlankSeparators,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <charconv>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -13,6 +15,10 @@ namespace slu {
 namespace {
 
 constexpr int kMaxJobs = 1024;
+// The largest first line number: 2^53, so that every line number is exact
+// where JSON numbers are read as doubles, and no count of lines after it
+// can overflow.
+constexpr long kMaxFirstLine = long{1} << 53;
 
 constexpr char kExample[] =
     "Example (a model made with slu_make_model --grammar examples/pizzeria.xml -prefix "
@@ -33,6 +39,31 @@ std::vector<std::string> with_long_names(int argc, const char *const *argv) {
     }
   }
   return args;
+}
+
+// A decimal integer in [low, high], for a numeric option. CLI11 alone reads
+// "010" as octal, "0x10" as hexadecimal and an empty value as 0: this takes
+// an optional sign and decimal digits only, and hands CLI11 the number
+// without its leading zeros. Its complaints follow CLI11's own.
+CLI::Validator decimal_in(long low, long high) {
+  return CLI::Validator(
+      [low, high](std::string &text) -> std::string {
+        std::string_view digits = text;
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+          return "Value " + text + " is not a decimal number";
+        long value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (negative) value = -value;
+        if (error != std::errc() || value < low || value > high) {
+          return "Value " + text + " not in range " + std::to_string(low) + " to " +
+                 std::to_string(high);
+        }
+        text = std::to_string(value);
+        return std::string();
+      },
+      "", "decimal");
 }
 
 }  // namespace
@@ -69,13 +100,13 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
                          ->excludes(by_prefix);
   }
   app.add_option("--nbest", settings->request.nbest,
-                 "the N best analyses with distinct actions (as quiro_slu -prevn)")
-      ->type_name("N");
+                 "the N best analyses with distinct actions, 1 to 1000 (as quiro_slu -prevn)")
+      ->type_name("N")->transform(decimal_in(1, kMaxAnalyses));
   app.add_option("--context", settings->request.context,
                  "words said before each utterance (as quiro_slu -prevword)")
       ->type_name("WORDS");
   app.add_option("--jobs", settings->jobs, "threads (default: the number of cores)")
-      ->type_name("N")->check(CLI::Range(1, kMaxJobs).description(""));
+      ->type_name("N")->transform(decimal_in(1, kMaxJobs));
   app.add_flag("--normalize", settings->normalize,
                "case folding, typographic apostrophes and punctuation at word ends, "
                "in the input and the word table");
@@ -86,15 +117,15 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   CLI::Option *expect = app.add_option(
       "--expect", settings->expect,
       "regression test: the utterances of FILE (an utterance, then a tab before each "
-      "expected action), checked against their best analysis; prints the failures and "
-      "'N passed, M failed', status 1 if any failed");
+      "expected action, or a tab and (nothing)), checked against their best analysis; prints "
+      "the failures and 'N passed, M failed', status 1 if any failed");
   expect->type_name("FILE")->excludes(files);
   app.add_flag("--exact", settings->exact,
                "with --expect: the expected actions are all the actions, not some in order")
       ->needs(expect);
   app.add_option("--first-line", settings->first_line,
                  "the number of the first input line (default 1), for a part of a corpus")
-      ->type_name("N")->check(CLI::Range(1L, LONG_MAX).description(""));
+      ->type_name("N")->transform(decimal_in(1, kMaxFirstLine));
 
   std::vector<std::string> args = with_long_names(argc, argv);
   std::reverse(args.begin(), args.end());  // CLI11 takes them last first

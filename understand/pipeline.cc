@@ -4,6 +4,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,7 +14,6 @@ namespace slu {
 namespace {
 
 constexpr std::size_t kBatchLines = 256;
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kBatchesPerJob = 4;
 // Buffers larger than these (a long line, many analyses) are not kept for
 // the next batch.
@@ -33,7 +34,8 @@ struct Batch {
 
 // Fills batch with the lines already there, up to the batch's limits; none
 // when the input ended or failed.
-void read_batch(InputLines &reader, long *next_number, Batch *batch, Failure *failure) {
+void read_batch(InputLines &reader, std::size_t text_limit, long *next_number, Batch *batch,
+                Failure *failure) {
   batch->first_number = *next_number;
   batch->count = 0;
   batch->bytes = 0;
@@ -42,7 +44,7 @@ void read_batch(InputLines &reader, long *next_number, Batch *batch, Failure *fa
   batch->tally = Tally();
   batch->done = false;
   std::size_t text_bytes = 0;
-  while (static_cast<std::size_t>(batch->count) < kBatchLines && text_bytes < kBatchBytes &&
+  while (static_cast<std::size_t>(batch->count) < kBatchLines && text_bytes < text_limit &&
          (batch->count == 0 || reader.ready())) {
     if (static_cast<std::size_t>(batch->count) == batch->lines.size()) batch->lines.emplace_back();
     InputLine &line = batch->lines[static_cast<std::size_t>(batch->count)];
@@ -98,9 +100,19 @@ bool write_failure(Failure *failure) { return failed(failure, "can't write in:",
 // finished batch after it.
 class Pool {
  public:
-  Pool(const LineHandler &handle, Writer &writer, int jobs)
-      : handle_(handle), writer_(writer), window_(kBatchesPerJob * static_cast<std::size_t>(jobs)) {
-    for (int i = 1; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+  Pool(const LineHandler &handle, Writer &writer, int jobs,
+       const std::function<void(const std::string &)> &warn)
+      : handle_(handle), writer_(writer) {
+    int started = 1;  // the calling thread
+    try {
+      for (; started < jobs; ++started) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error &e) {
+      if (warn) {
+        warn("only " + std::to_string(started) + " of " + std::to_string(jobs) +
+             " threads could start (" + e.code().message() + "): going on with them");
+      }
+    }
+    window_ = kBatchesPerJob * static_cast<std::size_t>(started);
   }
 
   ~Pool() { close(); }
@@ -181,7 +193,7 @@ class Pool {
 
   const LineHandler &handle_;
   Writer &writer_;
-  const std::size_t window_;
+  std::size_t window_ = 0;  // batches read and not yet written, at most
   std::mutex mutex_;
   std::condition_variable work_, room_;
   std::deque<Batch *> todo_;                      // read, not yet taken
@@ -203,17 +215,17 @@ bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSett
   if (settings.jobs <= 1) {
     Batch batch;
     for (;;) {
-      read_batch(reader, &next_number, &batch, failure);
+      read_batch(reader, settings.batch_text_bytes, &next_number, &batch, failure);
       if (batch.count == 0) break;
       handle_batch(handle, batch);
       if (!writer.write(batch)) return write_failure(failure);
     }
   } else {
-    Pool pool(handle, writer, settings.jobs);
+    Pool pool(handle, writer, settings.jobs, settings.warn);
     for (;;) {
       std::unique_ptr<Batch> batch = pool.batch_to_fill();
       if (!batch) break;
-      read_batch(reader, &next_number, batch.get(), failure);
+      read_batch(reader, settings.batch_text_bytes, &next_number, batch.get(), failure);
       if (batch->count == 0) break;
       pool.add(std::move(batch));
     }

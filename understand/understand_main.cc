@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -41,6 +42,11 @@ LineHandler expect_handler(const Understander &understander, const UnderstandSet
     }
     Expectation expectation;
     if (!parse_expectation(line.text, &expectation)) return;
+    if (const char *why = expectation_error(expectation)) {
+      ++tally->failed;
+      *out += expectation_line_error(*settings.expect, number, expectation, why);
+      return;
+    }
     const Understanding understanding =
         understander.understand_line(expectation.utterance, settings.request);
     if (expectation_met(expectation.actions, understanding, settings.exact)) {
@@ -83,7 +89,15 @@ int slu_understand_main(int argc, char **argv) {
   PipelineSettings pipeline;
   pipeline.jobs = settings.jobs;
   pipeline.first_line = settings.first_line;
+  // Each line's answer may hold as many analyses as asked: a batch holds as
+  // much less text.
+  if (!settings.expect)
+    pipeline.batch_text_bytes = kBatchTextBytes / static_cast<std::size_t>(std::clamp(
+                                                       settings.request.nbest, 1, kMaxAnalyses));
   pipeline.progress = progress ? &*progress : nullptr;
+  pipeline.warn = [](const std::string &warning) {
+    std::fprintf(stderr, "slu_understand: warning: %s\n", warning.c_str());
+  };
   const LineHandler handle = settings.expect ? expect_handler(*understander, settings)
                                              : json_handler(*understander, settings.request);
   Tally tally;

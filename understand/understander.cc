@@ -17,13 +17,21 @@
 namespace slu {
 
 // The public header can't include the project's common headers: its own
-// copy of the limit must stay the programs' limit.
+// copies of the limits must stay the programs' limits.
 static_assert(kMaxWords == kMaxUtteranceWords, "the word limit is quiro_slu's");
+static_assert(kMaxAnalyses == quiro::kMaxAnalyses, "the most analyses are the engine's");
+static_assert(kMaxAnswerSize == quiro::kMaxAnswerSize, "the answer size is the engine's");
 
 ModelFiles ModelFiles::from_prefix(const std::string &prefix) {
   return {prefix + kWordTableSuffix, prefix + kActionTableSuffix, prefix + kModelSuffix,
           prefix + kCleanModelSuffix};
 }
+
+namespace {
+
+const char kNoAnalysisWithinBudget[] = "no analysis within the search budget";
+
+}  // namespace
 
 struct Understander::Impl {
   WordTable words;
@@ -175,6 +183,7 @@ void Understander::Impl::understand(std::vector<std::string> utterance, const Re
   const quiro::SearchResult found = quiro::lattice_search(search, input, out->asked);
   out->asked = found.asked;
   out->budget_reached = found.budget_reached;
+  if (found.budget_reached && found.paths.empty()) out->error = kNoAnalysisWithinBudget;
   out->analyses.resize(found.paths.size());
   for (std::size_t i = 0; i < found.paths.size(); ++i)
     fill_analysis(found.paths[i], input.words, &out->analyses[i]);
@@ -194,7 +203,7 @@ std::unique_ptr<Understander> Understander::load(const ModelFiles &files,
       !read_action_texts(files.action, &impl->actions, &failure) ||
       !quiro::read_models(files.model.c_str(), files.clean.c_str(), &model, &clean,
                           &impl->search, &failure)) {
-    *error = {failure.message, failure.detail};
+    if (error) *error = {failure.message, failure.detail};
     return nullptr;
   }
   return std::unique_ptr<Understander>(new Understander(std::move(impl)));
@@ -202,14 +211,15 @@ std::unique_ptr<Understander> Understander::load(const ModelFiles &files,
 
 Understanding Understander::understand(const std::vector<std::string> &words,
                                        const Request &request) const {
-  // Each word up to a NUL byte, as quiro_slu reads a word.
+  // Each word up to a NUL byte, as quiro_slu reads a word; an empty word is
+  // no word (as no line of quiro_slu's input holds one).
   std::vector<std::string> utterance;
   utterance.reserve(words.size());
   for (const std::string &word : words) {
     const std::string_view w = std::string_view(word).substr(0, word.find('\0'));
     if (impl_->normalize) {
       append_normalized_words(w, &utterance);
-    } else {
+    } else if (!w.empty()) {
       utterance.emplace_back(w);
     }
   }

@@ -203,6 +203,36 @@ TEST(LatticeSearch, TheBudgetKeepsTheBestAnalysesFound) {
   EXPECT_EQ(sequences(u).front(), sequences(best).front());
 }
 
+// A hundred actions per word: on a long input the work budget would let
+// 1,000 analyses of 600 actions each through. What one call gives stays
+// within kMaxAnswerSize, the best analyses first; an analysis larger than
+// that by itself is not given.
+TEST(LatticeSearch, WhatOneCallGivesStaysWithinTheAnswerSize) {
+  std::vector<std::pair<int, float>> arcs;
+  for (int action = 5; action < 105; ++action) arcs.emplace_back(action, 1);
+  const WordModel wide(arcs);
+  const quiro::SearchResult u = wide.find(600, quiro::kMaxAnalyses);
+  EXPECT_TRUE(u.budget_reached);
+  long size = 0;  // actions, and the words of each
+  for (const quiro::SearchPath &path : u.paths) {
+    for (const quiro::ActionLine &a : path.actions) size += 1 + a.end_word - a.first_word;
+  }
+  EXPECT_EQ(size, u.size);
+  EXPECT_LE(size, quiro::kMaxAnswerSize);
+  EXPECT_GT(size, quiro::kMaxAnswerSize - 1200);  // one more would not fit
+  EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
+  EXPECT_EQ(sequences(u).front(), sequences(wide.find(600, 1)).front());
+
+  const WordModel one_action({{5, 1}});  // each word: one action, one word
+  const int fits = static_cast<int>(quiro::kMaxAnswerSize / 2);
+  for (const int nbest : {1, 2}) {
+    EXPECT_EQ(one_action.find(fits, nbest).paths.size(), 1u);
+    const quiro::SearchResult beyond = one_action.find(fits + 1, nbest);
+    EXPECT_TRUE(beyond.paths.empty());
+    EXPECT_TRUE(beyond.budget_reached);
+  }
+}
+
 // Many threads understand with one model at the same time, and each gets
 // what one thread alone gets.
 TEST(LatticeSearch, ConcurrentCallsOnOneModelAgree) {

@@ -1,13 +1,19 @@
 // The runner quiro_slu: its pieces in process, and whole runs of the program
 // linked with a test engine that writes what it receives.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner.h"
@@ -79,6 +85,32 @@ TEST(ReadWords, HoldsAtMostMaxFieldMinusOneWords) {
   EXPECT_EQ(full.words.size(), 59999u);
   const Read over = read_text(many_words(quiro::MAX_FIELD));
   EXPECT_EQ(over.failure, "cste MAX_FIELD too small|");
+}
+
+// A parent may make standard input non-blocking: a read with nothing there
+// yet is waited for, not taken for a read error, also in the middle of a
+// word.
+TEST(ReadWords, NonBlockingInputIsWaitedFor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+  ASSERT_EQ(write(fds[1], "hello wor", 9), 9);
+  // The rest comes once the reader has taken all there was.
+  std::thread writer([&fds] {
+    int waiting = 1;
+    while (ioctl(fds[0], FIONREAD, &waiting) == 0 && waiting > 0) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(fds[1], "ld a\nb\n", 7), 7);
+    close(fds[1]);
+  });
+  std::FILE *in = fdopen(fds[0], "r");
+  ASSERT_NE(in, nullptr);
+  std::vector<std::string> words;
+  slu::Failure failure;
+  EXPECT_TRUE(quiro::read_words(in, &words, &failure)) << failure.message << " " << failure.detail;
+  writer.join();
+  std::fclose(in);
+  EXPECT_EQ(words, (std::vector<std::string>{"hello", "world", "a", "b"}));
 }
 
 // ---- Whole runs with the test engine.

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <fst/fstlib.h>
+#include <utf8proc.h>
+
 #include "expect.h"
 #include "grammar_files.h"
 #include "normalize.h"
@@ -136,6 +139,7 @@ TEST(Load, ErrorsAreReturnedWithTheMessagesOfQuiroSlu) {
     EXPECT_FALSE(slu::Understander::load(files, {}, &error)) << c.path;
     EXPECT_EQ(error.message, c.message) << c.path;
     EXPECT_EQ(error.detail, c.path);
+    EXPECT_FALSE(slu::Understander::load(files, {}, nullptr)) << c.path;  // no error wanted
   }
   // More loads than the lexicon registry could hold.
   std::vector<std::unique_ptr<slu::Understander>> many;
@@ -164,6 +168,15 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
   const slu::Understanding cut = slu->understand({std::string("hello\0zz", 8), "a", "margherita"});
   EXPECT_EQ(cut.words, (std::vector<std::string>{"hello", "a", "margherita"}));
   EXPECT_EQ(cut.analyses.size(), 1u);
+  // An empty word is no word, normalised or not (a word of punctuation
+  // only is none either once normalised).
+  const auto normal = load("pizzeria", true);
+  for (const slu::Understander *each : {slu.get(), normal.get()}) {
+    const slu::Understanding empty = each->understand({"", "hello", std::string("\0zz", 3), "a", "", "margherita"});
+    EXPECT_EQ(empty.words, (std::vector<std::string>{"hello", "a", "margherita"}));
+    ASSERT_EQ(empty.analyses.size(), 1u);
+    EXPECT_EQ(empty.analyses[0].actions.size(), 2u);
+  }
   // Context words come first.
   slu::Request request;
   request.context = "hello  a";
@@ -320,6 +333,42 @@ TEST(Understand, AnUnderstandingFilledAgainIsAsNew) {
   }
 }
 
+// A model that gives nine actions for each word it reads, eight of them on
+// arcs that read nothing: ten actions and words per word. The best analysis
+// of 52,429 words alone is beyond the size of one answer.
+TEST(Understand, AnAnswerBeyondItsSizeIsAnError) {
+  ScratchDir dir;
+  const slu::ModelFiles files = slu::ModelFiles::from_prefix(dir / "chain");
+  write_file(files.word, "<epsilon> 0\n<joker> 1\nw 2\n");
+  std::string actions = "<epsilon> 0\n<joker> 1\n";
+  for (int code = 2; code < 11; ++code) actions += "a" + std::to_string(code) + " " + std::to_string(code) + "\n";
+  write_file(files.action, actions);
+  fst::StdVectorFst model, clean;
+  for (int state = 0; state < 9; ++state) model.AddState();
+  model.SetStart(0);
+  model.SetFinal(0, fst::StdArc::Weight::One());
+  for (int state = 0; state < 8; ++state) model.AddArc(state, fst::StdArc(0, 2 + state, 0, state + 1));
+  model.AddArc(8, fst::StdArc(2, 10, 0, 0));
+  clean.AddState();
+  clean.SetStart(0);
+  clean.SetFinal(0, fst::StdArc::Weight::One());
+  clean.AddArc(0, fst::StdArc(2, 2, 0, 0));
+  ASSERT_TRUE(model.Write(files.model) && clean.Write(files.clean));
+  slu::LoadError error;
+  const auto slu = slu::Understander::load(files, {}, &error);
+  ASSERT_TRUE(slu) << error.message << " " << error.detail;
+
+  const std::vector<std::string> fits(slu::kMaxAnswerSize / 10, "w");
+  const slu::Understanding u = slu->understand(fits);
+  EXPECT_EQ(u.error, "");
+  ASSERT_EQ(u.analyses.size(), 1u);
+  EXPECT_EQ(u.analyses[0].actions.size(), 9 * fits.size());
+  const slu::Understanding beyond = slu->understand(std::vector<std::string>(fits.size() + 1, "w"));
+  EXPECT_EQ(beyond.error, "no analysis within the search budget");
+  EXPECT_TRUE(beyond.budget_reached);
+  EXPECT_TRUE(beyond.analyses.empty());
+}
+
 // Many threads understand with one Understander at the same time, and each
 // gets what one thread alone gets.
 TEST(Understand, ConcurrentCallsOnOneModelGiveWhatOneThreadGets) {
@@ -379,6 +428,62 @@ TEST(Normalize, CaseApostrophesSpacesAndPunctuationAtWordEnds) {
   }
   EXPECT_EQ(slu::normalized_key("Au"), "au");
   EXPECT_EQ(slu::normalized_key("?"), "");
+}
+
+// The longest run of non-starters (code points of combining class above 0)
+// in text: the canonical ordering's work on text is at most its square per
+// run.
+std::size_t longest_non_starter_run(const std::string &text) {
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(
+        reinterpret_cast<const utf8proc_uint8_t *>(text.data() + i),
+        static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+    if (n <= 0) break;
+    run = utf8proc_get_property(c)->combining_class == 0 ? 0 : run + 1;
+    longest = std::max(longest, run);
+    i += static_cast<std::size_t>(n);
+  }
+  return longest;
+}
+
+std::string times(const std::string &text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// Long runs of combining marks get U+034F after every 30 non-starters, as
+// in Unicode's stream-safe text format, before the canonical ordering sorts
+// each run: the runs it sorts, and so its work, stay bounded.
+TEST(Normalize, RunsOfCombiningMarksAreCutAfterThirtyNonStarters) {
+  const std::string acute = "\xCC\x81";        // U+0301, class 230
+  const std::string grave_below = "\xCC\x96";  // U+0316, class 220
+  const std::string tibetan_ii = "\xE0\xBD\xB3";  // U+0F73: two non-starters
+  const std::string cgj = slu::kGraphemeJoiner;
+  const struct {
+    std::string text, safe;
+  } cases[] = {
+      {"a" + times(acute, 30), "a" + times(acute, 30)},
+      {"a" + times(acute, 31), "a" + times(acute, 30) + cgj + acute},
+      {times(acute, 61), times(acute, 30) + cgj + times(acute, 30) + cgj + acute},
+      {times(tibetan_ii, 16), times(tibetan_ii, 15) + cgj + tibetan_ii},
+      {"\xC3\xA9" + times(acute, 30), "\xC3\xA9" + times(acute, 29) + cgj + acute},  // é: e + U+0301
+      {"a" + times(acute, 20) + "b" + times(acute, 20), "a" + times(acute, 20) + "b" + times(acute, 20)},
+      {"\xFF" + times(acute, 40), "\xFF" + times(acute, 40)},  // not UTF-8
+  };
+  for (const auto &c : cases) EXPECT_EQ(slu::stream_safe(c.text), c.safe) << c.text;
+
+  // Two thousand marks of each class out of order: runs of at most 30
+  // sorted, rather than one of 4,000.
+  const std::string marks = "a" + times(acute, 2000) + times(grave_below, 2000) + " " +
+                            times(tibetan_ii, 2000);
+  std::vector<std::string> words;
+  slu::append_normalized_words(marks, &words);
+  ASSERT_EQ(words.size(), 2u);
+  for (const std::string &word : words) EXPECT_LE(longest_non_starter_run(word), 30u);
+  EXPECT_EQ(words[0].substr(0, 2 + 29 * acute.size()), "\xC3\xA1" + times(acute, 29));  // á
 }
 
 TEST(Normalize, EnglishAndFrenchTranscriptsMeetTheGrammarsWords) {

@@ -3,15 +3,22 @@
 // itself: against quiro_slu on every example utterance, as a co-process,
 // and on bad input.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -111,6 +118,16 @@ TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
     EXPECT_EQ(s.files.clean, "out/p_clean.fst");
     EXPECT_EQ(s.inputs, std::vector<std::string>{"in"});
   }
+
+  // Numbers are decimal, leading zeros included (as quiro_slu -prevn
+  // reads them), up to the largest of each option.
+  ASSERT_TRUE(parse(files + std::vector<std::string>{"--nbest", "010", "--jobs", "+08",
+                                                     "--first-line", "0009007199254740992"},
+                    &s, &failure))
+      << failure.message;
+  EXPECT_EQ(s.request.nbest, 10);
+  EXPECT_EQ(s.jobs, 8);
+  EXPECT_EQ(s.first_line, 9007199254740992);
 }
 
 TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
@@ -133,7 +150,20 @@ TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
       {{"--model", "p", "-fstclean", "c"}, "--model excludes --fstclean"},
       {{"-model"}, "--model: 1 required PREFIX missing"},
       {files + std::vector<std::string>{"--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024"},
-      {files + std::vector<std::string>{"--nbest", "x"}, "Could not convert: --nbest = x"},
+      {files + std::vector<std::string>{"--nbest", "x"}, "--nbest: Value x is not a decimal number"},
+      {files + std::vector<std::string>{"--nbest", "0"}, "--nbest: Value 0 not in range 1 to 1000"},
+      {files + std::vector<std::string>{"--nbest", "1001"}, "--nbest: Value 1001 not in range 1 to 1000"},
+      {files + std::vector<std::string>{"--nbest", "0x10"}, "--nbest: Value 0x10 is not a decimal number"},
+      {files + std::vector<std::string>{"--nbest", "5.0"}, "--nbest: Value 5.0 is not a decimal number"},
+      {files + std::vector<std::string>{"--nbest", ""}, "--nbest: Value  is not a decimal number"},
+      {files + std::vector<std::string>{"--jobs", " 2"}, "--jobs: Value  2 is not a decimal number"},
+      {files + std::vector<std::string>{"--first-line", "9007199254740993"},
+       "--first-line: Value 9007199254740993 not in range 1 to 9007199254740992"},
+      {files + std::vector<std::string>{"--first-line", "9223372036854775806"},
+       "--first-line: Value 9223372036854775806 not in range 1 to 9007199254740992"},
+      {files + std::vector<std::string>{"--first-line", "99999999999999999999999"},
+       "--first-line: Value 99999999999999999999999 not in range 1 to 9007199254740992"},
+      {files + std::vector<std::string>{"--first-line", "-1"}, "--first-line: Value -1 not in range 1 to 9007199254740992"},
       {files + std::vector<std::string>{"--exact"}, "--exact requires --expect"},
       {files + std::vector<std::string>{"--expect", "u", "in"}, "FILE excludes --expect"},
       {files + std::vector<std::string>{"-prevn", "3"}, "The following argument was not expected: -prevn"},
@@ -154,8 +184,10 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   write_file(dir / "a", "one\r\n\ntwo  words\nlast without end");
   write_file(dir / "b", limit + "\n" + limit + "y\nafter\n" + limit + "z");
   write_file(dir / "empty", "");
-  slu::InputLines reader({dir / "a", dir / "empty", dir / "b"});
-  EXPECT_EQ(reader.total_bytes(), fs::file_size(dir / "a") + fs::file_size(dir / "b"));
+  write_file(dir / "crlf", limit + "\r\n" + limit + "\ry\r\n" + limit + "\r");
+  slu::InputLines reader({dir / "a", dir / "empty", dir / "b", dir / "crlf"});
+  EXPECT_EQ(reader.total_bytes(),
+            fs::file_size(dir / "a") + fs::file_size(dir / "b") + fs::file_size(dir / "crlf"));
   const struct {
     std::string text;
     bool too_long;
@@ -169,6 +201,10 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
       {"", true, limit.size() + 2},
       {"after", false, 6},
       {"", true, limit.size() + 1},
+      // The line end, "\r" included, counts against no limit.
+      {limit, false, limit.size() + 2},
+      {"", true, limit.size() + 4},
+      {limit, false, limit.size() + 1},
   };
   slu::InputLine line;
   slu::Failure failure;
@@ -182,6 +218,41 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   }
   EXPECT_FALSE(reader.next(&line, &failure));
   EXPECT_FALSE(reader.failed());
+}
+
+// A UTF-8 byte order mark at the start of each file is not part of its
+// first line, and counts against no limit; elsewhere it is text.
+TEST(InputLines, AByteOrderMarkAtTheStartOfAFileIsLeftOut) {
+  ScratchDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string limit(slu::kMaxLineBytes, 'x');
+  write_file(dir / "a", bom + "one\n" + bom + "two\n");
+  write_file(dir / "b", bom + "\n");
+  write_file(dir / "c", bom + limit + "\n" + bom);
+  write_file(dir / "d", bom + limit + "y");
+  slu::InputLines reader({dir / "a", dir / "b", dir / "c", dir / "d"});
+  const struct {
+    std::string text;
+    bool too_long;
+    std::uint64_t bytes;
+  } expected[] = {
+      {"one", false, 7},
+      {bom + "two", false, 7},
+      {"", false, 4},
+      {limit, false, limit.size() + 4},
+      {bom, false, 3},
+      {"", true, limit.size() + 4},
+  };
+  slu::InputLine line;
+  slu::Failure failure;
+  for (const auto &e : expected) {
+    ASSERT_TRUE(reader.next(&line, &failure));
+    EXPECT_EQ(line.text.size(), e.text.size());
+    EXPECT_TRUE(line.text == e.text);
+    EXPECT_EQ(line.too_long, e.too_long);
+    EXPECT_EQ(line.bytes, e.bytes);
+  }
+  EXPECT_FALSE(reader.next(&line, &failure));
 }
 
 TEST(InputLines, FilesThatCantBeOpenedOrRead) {
@@ -240,6 +311,91 @@ TEST(Pipeline, AnyNumberOfThreadsWritesTheAnswersInInputOrder) {
   }
 }
 
+// A batch takes lines while its text is under batch_text_bytes: with many
+// analyses asked of each line, fewer lines make a batch.
+TEST(Pipeline, ABatchHoldsItsTextBytesGiveOrTakeALine) {
+  ScratchDir dir;
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += std::string(29, 'a') + "\n";
+  write_file(dir / "in", input);
+  const struct {
+    std::size_t text_bytes, lines;  // the limit, the lines of a batch
+  } cases[] = {{slu::kBatchTextBytes, 100}, {100, 4}, {30, 2}, {1, 1}};
+  for (const auto &c : cases) {
+    // The answers so far of the batch, one byte per line: the largest is
+    // the lines of the largest batch.
+    std::size_t lines = 0;
+    const slu::LineHandler handle = [&lines](long, const slu::InputLine &, std::string *out,
+                                             slu::Tally *) {
+      *out += 'x';
+      lines = std::max(lines, out->size());
+    };
+    slu::InputLines reader({dir / "in"});
+    slu::PipelineSettings settings;
+    settings.batch_text_bytes = c.text_bytes;
+    slu::Tally tally;
+    slu::Failure failure;
+    EXPECT_EQ(test_support::captured([&](std::FILE *out) {
+                EXPECT_TRUE(slu::run_lines(reader, handle, settings, out, &tally, &failure));
+              }),
+              std::string(100, 'x'));
+    EXPECT_EQ(lines, c.lines) << c.text_bytes;
+  }
+}
+
+// Makes the system refuse every new thread of this process (clone and
+// clone3 fail with EAGAIN), as a process or memory limit would.
+bool refuse_new_threads() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// No thread can start: the run goes on in the calling thread, with the
+// answers of every line in order, and one warning. (In a child process:
+// status 0 when all went as expected.)
+TEST(Pipeline, ThreadsThatCantStartLeaveTheRunToTheCallingThread) {
+  ScratchDir dir;
+  std::string input, expected;
+  for (int i = 0; i < 3000; ++i) {
+    input += std::to_string(i) + "\n";
+    expected += std::to_string(i + 1) + ":" + std::to_string(i) + "\n";
+  }
+  write_file(dir / "in", input);
+  const auto run = [&] {
+    if (!refuse_new_threads()) _exit(2);
+    const slu::LineHandler echo = [](long number, const slu::InputLine &line, std::string *out,
+                                     slu::Tally *) {
+      *out += std::to_string(number) + ":" + line.text + "\n";
+    };
+    slu::InputLines reader({dir / "in"});
+    slu::PipelineSettings settings;
+    settings.jobs = 8;
+    int warnings = 0;
+    settings.warn = [&warnings](const std::string &warning) {
+      std::fprintf(stderr, "%s\n", warning.c_str());
+      ++warnings;
+    };
+    slu::Tally tally;
+    slu::Failure failure;
+    bool ran = false;
+    const std::string out = test_support::captured([&](std::FILE *file) {
+      ran = slu::run_lines(reader, echo, settings, file, &tally, &failure);
+    });
+    _exit(ran && out == expected && warnings == 1 ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              "^only 1 of 8 threads could start \\(Resource temporarily unavailable\\): "
+              "going on with them\n$");
+}
+
 TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
   ScratchDir dir;
   write_file(dir / "in", std::string(100000, '\n'));
@@ -283,6 +439,32 @@ TEST(Expect, LinesSubsequencesAndExactActions) {
   ASSERT_TRUE(slu::parse_expectation(" hm ", &e));
   EXPECT_EQ(e.utterance, " hm ");
   EXPECT_TRUE(e.actions.empty());
+  // (nothing) alone expects no action; a line that expects none without
+  // saying so, or says it beside actions, can't be checked.
+  const char *const no_action =
+      "no expected action (a tab before each, or a tab and (nothing) when none is expected)";
+  const struct {
+    std::string line;
+    std::vector<std::string> actions;
+    bool nothing;
+    const char *error;
+  } lines[] = {
+      {"hm\t(nothing)", {}, true, nullptr},
+      {"hm\t\t(nothing)\t", {}, true, nullptr},
+      {"hm\tx(1)", {"x(1)"}, false, nullptr},
+      {"hm", {}, false, no_action},
+      {"hm\t\t", {}, false, no_action},
+      {"hm x(1) y(2)", {}, false, no_action},  // tabs that became blanks
+      {"hm (nothing)", {}, false, no_action},
+      {"hm\t(nothing)\tx(1)", {"(nothing)", "x(1)"}, false, "(nothing) beside expected actions"},
+  };
+  for (const auto &l : lines) {
+    ASSERT_TRUE(slu::parse_expectation(l.line, &e)) << l.line;
+    EXPECT_EQ(e.actions, l.actions) << l.line;
+    EXPECT_EQ(e.nothing, l.nothing) << l.line;
+    const char *error = slu::expectation_error(e);
+    EXPECT_EQ(error ? std::string(error) : "", l.error ? std::string(l.error) : "") << l.line;
+  }
 
   const slu::Understanding abc = with_actions({"a", "b", "c"});
   slu::Understanding too_many;
@@ -556,6 +738,33 @@ TEST(AgainstQuiroSlu, ASearchStoppedByItsBudget) {
   EXPECT_TRUE(json::parse(r.out).at("budget_reached").get<bool>());
 }
 
+// 300 times "yes please" on thirty sections that share it: the work budget
+// would let 1,000 analyses of 900 actions and words each through. The
+// answer stays within the size of one answer, both programs say that the
+// search stopped, and the run goes on with the next line.
+TEST(AgainstQuiroSlu, OneAnswerStaysWithinItsSize) {
+  std::string yes;
+  for (int i = 0; i < 300; ++i) yes += "yes please ";
+  expect_quiro_analyses("shared_keyword", {yes}, {"1000 best", {"-prevn", "1000"}, {"--nbest", "1000"}});
+  ScratchDir dir;
+  const RunResult r = understand("shared_keyword", {"--nbest", "1000"}, yes + "\nyes please\n", dir.path());
+  ASSERT_EQ(r.status, 0);
+  const std::vector<std::string> answers = lines_of(r.out);
+  ASSERT_EQ(answers.size(), 2u);
+  const json first = json::parse(answers[0]);
+  EXPECT_TRUE(first.at("budget_reached").get<bool>());
+  EXPECT_GT(first.at("analyses").size(), 1u);
+  long size = 0;  // actions, and the words of each
+  for (const json &analysis : first.at("analyses")) {
+    for (const json &action : analysis.at("actions"))
+      size += 1 + static_cast<long>(action.at("words").size());
+  }
+  EXPECT_LE(size, slu::kMaxAnswerSize);
+  const json second = json::parse(answers[1]);
+  EXPECT_FALSE(second.at("analyses").empty());
+  EXPECT_FALSE(second.contains("budget_reached"));
+}
+
 // When several lines of the action table share a code, the text given for
 // the code is the one quiro_slu prints (action_table.h), whatever the
 // lines around it.
@@ -600,7 +809,7 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
              "hello\tchange_section(1,\"greet\",\"hello\")\n"
              "\n"
              "hello a margherita\taction(1,1,0,\"pizza\",\"a_margherita\")\n"
-             "what time is it\n"
+             "what time is it\t(nothing)\n"
              "by card\tnot_this_one\n");
   RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
   EXPECT_EQ(r.status, 1);
@@ -645,6 +854,33 @@ TEST(Program, ANameExpectationOutlivesAKeywordInsertedFirst) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, std::to_string(utterances_of(utterances).size()) + " passed, 0 failed\n");
   }
+}
+
+// An expectations file whose tabs became blanks, or the grammar given in
+// its place, fails on every line rather than passing: a line must expect an
+// action or say (nothing). A byte order mark at the start is not part of
+// the first line.
+TEST(Program, ExpectLinesThatExpectNothingSayIt) {
+  ScratchDir dir;
+  write_file(dir / "u.txt",
+             "\xEF\xBB\xBF# pizzeria\n"
+             "what time is it\t(nothing)\n"
+             "hello change_section(1,\"greet\",\"hello\")\n"
+             "by card\t(nothing)\taction(2,1,8,\"card\",\"by_card\")\n"
+             "hello\tchange_section(1,\"greet\",\"hello\")\n");
+  const RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "u.txt:3: hello change_section(1,\"greet\",\"hello\")\n"
+            "  error: no expected action (a tab before each, or a tab and (nothing) when none is "
+            "expected)\n"
+            "u.txt:4: by card\n"
+            "  error: (nothing) beside expected actions\n"
+            "2 passed, 2 failed\n");
+  const RunResult grammar = understand(
+      "pizzeria", {"--expect", std::string(EXAMPLES_DIR) + "/pizzeria.xml"}, "", dir.path());
+  EXPECT_EQ(grammar.status, 1);
+  EXPECT_NE(grammar.out.find("0 passed, 25 failed"), std::string::npos) << grammar.out;
 }
 
 TEST(Program, NormalizeMeetsEnglishAndFrenchTranscriptsAndWarnsOnce) {
@@ -746,11 +982,15 @@ TEST(Program, AProgressLineOnlyOnATerminalForAFile) {
 
 // A dialogue system's use: one process kept open, one utterance written,
 // its answer read before the next is written.
+// Its standard input may be made non-blocking, as a parent may do: then
+// each read between two lines finds nothing there yet.
 class CoProcess {
  public:
-  explicit CoProcess(const std::vector<std::string> &args) {
+  explicit CoProcess(const std::vector<std::string> &args, bool nonblocking_input = false) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) ADD_FAILURE() << "pipe";
+    if (nonblocking_input && fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK) != 0)
+      ADD_FAILURE() << "O_NONBLOCK";
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
@@ -808,12 +1048,19 @@ class CoProcess {
 
 TEST(Program, EachAnswerComesAsSoonAsItsLineIsWritten) {
   const std::vector<std::string> lines = {"hello", "", "a pepperoni pizza", "zz", "goodbye"};
-  for (const char *jobs : {"1", "4"}) {
-    CoProcess slu(std::vector<std::string>{SLU_UNDERSTAND, "--jobs", jobs} + model_args("pizzeria"));
+  const struct {
+    const char *jobs;
+    bool nonblocking;
+  } runs[] = {{"1", false}, {"4", false}, {"1", true}, {"4", true}};
+  for (const auto &run : runs) {
+    CoProcess slu(std::vector<std::string>{SLU_UNDERSTAND, "--jobs", run.jobs} +
+                      model_args("pizzeria"),
+                  run.nonblocking);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       slu.write_line(lines[i]);
       const std::string answer = slu.read_line();
-      ASSERT_FALSE(answer.empty()) << "no answer to line " << i + 1 << " with --jobs " << jobs;
+      ASSERT_FALSE(answer.empty()) << "no answer to line " << i + 1 << " with --jobs " << run.jobs
+                                   << (run.nonblocking ? ", non-blocking input" : "");
       const json object = json::parse(answer);
       EXPECT_EQ(object.at("line").get<std::size_t>(), i + 1);
       EXPECT_EQ(object.at("text").get<std::string>(), lines[i]);

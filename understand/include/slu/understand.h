@@ -127,6 +127,12 @@ struct Analysis {
 
 // The most words of one utterance (context words aside), as for quiro_slu.
 constexpr int kMaxWords = 59999;
+// The most analyses one call gives.
+constexpr int kMaxAnalyses = 1000;
+// The most that the analyses of one answer hold, all together: each action
+// counts 1, and each of its words 1 more. The search stops before an
+// analysis that would go beyond (budget_reached).
+constexpr long kMaxAnswerSize = 524288;
 
 struct Understanding {
   // Best first; empty when nothing is understood (no known word, empty
@@ -136,19 +142,20 @@ struct Understanding {
   std::vector<std::string> words;
   // The number of analyses asked for, within [1, 1000].
   int asked = 1;
-  // The search for several analyses stopped at its work budget before
-  // `asked` were found; the analyses found are given.
+  // The search stopped at its budget before `asked` analyses were found:
+  // its work budget, or kMaxAnswerSize. The analyses found are given.
   bool budget_reached = false;
   // Not empty when the utterance was not understood: "more than 59999
-  // words".
+  // words", or "no analysis within the search budget" (not even the best
+  // analysis fits).
   std::string error;
 };
 
 class Understander {
  public:
   // Loads the word table, the action table and the two models. Returns null
-  // with *error set when a file can't be read or is not what it should be;
-  // the messages are those of quiro_slu.
+  // with *error set (unless error is null) when a file can't be read or is
+  // not what it should be; the messages are those of quiro_slu.
   SLU_EXPORT static std::unique_ptr<Understander> load(const ModelFiles &files,
                                                        const LoadOptions &options,
                                                        LoadError *error);
@@ -158,7 +165,8 @@ class Understander {
 
   // Understands the utterance made of these words (each a word as
   // quiro_slu reads it, or any text when loaded with normalize); a word ends
-  // at a NUL byte.
+  // at a NUL byte, and an empty word is no word (left out, as normalize
+  // leaves out a word of punctuation only).
   SLU_EXPORT Understanding understand(const std::vector<std::string> &words,
                                       const Request &request = Request()) const;
 
