@@ -1,5 +1,6 @@
 #include "make_model.h"
 
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +9,7 @@
 
 #include "compiler_files.h"
 #include "model_parts.h"
+#include "staged_files.h"
 
 namespace slu {
 
@@ -23,9 +25,13 @@ bool read_text_fst(const std::string &name, const fst::SymbolTable *ilabels,
          compile_text_fst(text, name, ilabels, olabels, result, failure);
 }
 
-bool write_fst(const StdVectorFst &model, const std::string &name, Failure *failure) {
-  if (model.Write(name)) return true;
-  return failed(failure, "can't write in:", name);
+// Writes the transducer into a temporary file of files, to become name.
+bool stage_fst(const StdVectorFst &model, const std::string &name, StagedFiles *files,
+               Failure *failure) {
+  std::ostringstream bytes;
+  if (!model.Write(bytes, fst::FstWriteOptions(name)))
+    return failed(failure, "can't write in:", name);
+  return files->add(name, bytes.str(), failure);
 }
 
 }  // namespace
@@ -167,17 +173,20 @@ bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failur
   // Everything is built before the first file is written.
   Models models;
   if (!build_models(grammar, &models, failure)) return false;
-  written->model = prefix + kModelSuffix;
-  written->clean = prefix + kCleanModelSuffix;
-  written->strings.clear();
-  if (!write_fst(models.model, written->model, failure) ||
-      !write_fst(models.clean, written->clean, failure))
+  WrittenModels names;
+  names.model = prefix + kModelSuffix;
+  names.clean = prefix + kCleanModelSuffix;
+  StagedFiles files;
+  if (!stage_fst(models.model, names.model, &files, failure) ||
+      !stage_fst(models.clean, names.clean, &files, failure))
     return false;
   for (const Models::Strings &strings : models.strings) {
     const std::string name = strings_file_name(prefix, strings.id_text);
-    if (!write_fst(strings.fst, name, failure)) return false;
-    written->strings.push_back(name);
+    if (!stage_fst(strings.fst, name, &files, failure)) return false;
+    names.strings.push_back(name);
   }
+  if (!files.commit(failure)) return false;
+  *written = std::move(names);
   return true;
 }
 

@@ -118,10 +118,10 @@ struct WrittenModels {
 };
 
 // Builds the three kinds of models and writes them under the grammar's
-// prefix. Returns false
-// with "can't write in:" and the name of the first file that can't be
-// written (those before it stay written), or "can't build:" and the model's
-// name when an OpenFst operation failed.
+// prefix, all together or not at all (staged_files.h): on a failure every
+// file that was there before stays as it was. Returns false with "can't write in:" and the name
+// of a file that can't be written, or "can't build:" and the model's name
+// when an OpenFst operation failed.
 bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure);
 
 // read_compiled_grammar() then write_models().

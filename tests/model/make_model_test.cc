@@ -241,6 +241,47 @@ TEST_F(MakeModel, DamagedInputIsABadFormat) {
   EXPECT_FALSE(fs::exists(dir_ / "g_model.fst"));
 }
 
+// A rebuild that fails leaves every file of the build before as it was,
+// and no temporary file.
+TEST_F(MakeModel, AFailedRebuildKeepsThePreviousModels) {
+  struct Case {
+    const char *name;
+    const char *shell;  // runs the program as "$0" -prefix g
+    const char *folder;  // made first, where a new file would go
+    const char *err;
+  };
+  const Case cases[] = {
+      // A full disk: no file can grow beyond 1 KiB (SIGXFSZ ignored).
+      {"file_size_limit", "trap '' XFSZ; ulimit -f 2; exec \"$0\" -prefix g", "",
+       "ERREUR : can't write in: g_model.fst\n"},
+      // The model and the cleaning transducer could be written, then not
+      // the second section's strings model.
+      {"last_file_in_the_way", "exec \"$0\" -prefix g", "g_section2_strings.fst",
+       "ERREUR : can't write in: g_section2_strings.fst\n"},
+  };
+  const char *files[] = {"g_model.fst", "g_clean.fst", "g_section1_strings.fst"};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), grammar(section_one("1"))).status, 0);
+    ASSERT_EQ(run_program(SLU_MAKE_MODEL, {"-prefix", "g"}, dir.path()).status, 0);
+    std::vector<std::string> before;
+    for (const char *file : files) before.push_back(read_file(dir / file));
+    // The grammar grows a section: every model changes.
+    ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(),
+                          grammar(section_one("1") + kSectionTwo)).status, 0);
+    if (*c.folder) fs::create_directory(dir / c.folder);
+    const RunResult r = run_program("/bin/sh", {"-c", c.shell, SLU_MAKE_MODEL}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.rfind("ERREUR")), c.err);
+    for (std::size_t i = 0; i < before.size(); ++i)
+      EXPECT_TRUE(read_file(dir / files[i]) == before[i]) << files[i] << " changed";
+    for (const auto &entry : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().filename().string().rfind(".slu_make_model", 0), std::string::npos)
+          << entry.path();
+  }
+}
+
 TEST_F(MakeModel, ModelThatCantBeWritten) {
   compile("g", grammar(section_one("1")));
   fs::create_directory(dir_ / "g_model.fst");
