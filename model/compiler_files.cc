@@ -132,6 +132,12 @@ bool read_whole_file(const std::string &path, std::string *text, Failure *failur
   return true;
 }
 
+bool read_whole_lines(const std::string &path, std::string *text, Failure *failure) {
+  if (!read_whole_file(path, text, failure)) return false;
+  if (!text->empty() && text->back() != '\n') return failed(failure, "truncated file:", path);
+  return true;
+}
+
 std::unique_ptr<fst::SymbolTable> parse_symbol_table(const std::string &text,
                                                      const std::string &name, Failure *failure) {
   const NonFatalFstErrors guard;

@@ -21,7 +21,7 @@ using fst::StdVectorFst;
 bool read_text_fst(const std::string &name, const fst::SymbolTable *ilabels,
                    const fst::SymbolTable *olabels, StdVectorFst *result, Failure *failure) {
   std::string text;
-  return read_whole_file(name, &text, failure) &&
+  return read_whole_lines(name, &text, failure) &&
          compile_text_fst(text, name, ilabels, olabels, result, failure);
 }
 
@@ -77,12 +77,13 @@ bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
   const std::string clean_name = prefix + kCleanSuffix;
   const std::string joker_name = prefix + kJokerSuffix;
   // Every file that any grammar has, each checked before any is parsed.
-  std::string words, entry, clean, joker;
-  if (!read_whole_file(words_name, &words, failure) ||
+  std::string words, actions, entry, clean, joker;
+  if (!read_whole_lines(words_name, &words, failure) ||
+      !read_whole_lines(actions_name, &actions, failure) ||
       !read_action_table(actions_name.c_str(), &grammar->actions, failure) ||
-      !read_whole_file(entry_name, &entry, failure) ||
-      !read_whole_file(clean_name, &clean, failure) ||
-      !read_whole_file(joker_name, &joker, failure))
+      !read_whole_lines(entry_name, &entry, failure) ||
+      !read_whole_lines(clean_name, &clean, failure) ||
+      !read_whole_lines(joker_name, &joker, failure))
     return false;
 
   grammar->words = parse_symbol_table(words, words_name, failure);

@@ -167,7 +167,9 @@ TEST_F(MakeModel, AnyPrefixWorks) {
 struct MessageCase {
   const char *name;
   std::vector<std::string> args;
-  const char *setup;  // what is removed or replaced by a folder first
+  // What is changed first: a file removed; with "+", replaced by a folder;
+  // with "~", its last byte (its last line end) cut off.
+  const char *setup;
   int status;
   std::string err;  // "PROGRAM" stands for the program's path
 };
@@ -199,6 +201,21 @@ const MessageCase kMessageCases[] = {
      "ERREUR : can't open: g_section2.txt\n"},
     {"exit_missing", {"-prefix", "g"}, "g_section1_exit.txt", 1,
      "ERREUR : can't open: g_section1_exit.txt\n"},
+    // A file cut short still reads in OpenFst's format, as something else.
+    {"word_table_cut_short", {"-prefix", "g"}, "~g_dico_word.txt", 1,
+     "ERREUR : truncated file: g_dico_word.txt\n"},
+    {"action_table_cut_short", {"-prefix", "g"}, "~g_dico_action.txt", 1,
+     "ERREUR : truncated file: g_dico_action.txt\n"},
+    {"entry_cut_short", {"-prefix", "g"}, "~g_section0.txt", 1,
+     "ERREUR : truncated file: g_section0.txt\n"},
+    {"cleaning_cut_short", {"-prefix", "g"}, "~g_clean_tail.txt", 1,
+     "ERREUR : truncated file: g_clean_tail.txt\n"},
+    {"joker_cut_short", {"-prefix", "g"}, "~g_glouton.txt", 1,
+     "ERREUR : truncated file: g_glouton.txt\n"},
+    {"section_cut_short", {"-prefix", "g"}, "~g_section2.txt", 1,
+     "ERREUR : truncated file: g_section2.txt\n"},
+    {"exit_cut_short", {"-prefix", "g"}, "~g_section1_exit.txt", 1,
+     "ERREUR : truncated file: g_section1_exit.txt\n"},
 };
 
 void PrintTo(const MessageCase &c, std::ostream *out) { *out << c.name; }
@@ -211,7 +228,11 @@ TEST_P(Messages, ExactTextAndStatus) {
   const std::string text = grammar(section_one("1") + kSectionTwo);
   ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), text).status, 0);
   std::string setup = c.setup;
-  if (!setup.empty()) {
+  if (!setup.empty() && setup[0] == '~') {
+    setup.erase(0, 1);
+    const std::string whole = read_file(dir / setup);
+    write_file(dir / setup, whole.substr(0, whole.size() - 1));
+  } else if (!setup.empty()) {
     const bool folder = setup[0] == '+';
     if (folder) setup.erase(0, 1);
     fs::remove(dir / setup);
