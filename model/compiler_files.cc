@@ -132,9 +132,8 @@ bool read_whole_file(const std::string &path, std::string *text, Failure *failur
   return true;
 }
 
-bool read_whole_lines(const std::string &path, std::string *text, Failure *failure) {
-  if (!read_whole_file(path, text, failure)) return false;
-  if (!text->empty() && text->back() != '\n') return failed(failure, "truncated file:", path);
+bool whole_lines(const std::string &text, const std::string &name, Failure *failure) {
+  if (!text.empty() && text.back() != '\n') return failed(failure, "truncated file:", name);
   return true;
 }
 

@@ -21,8 +21,9 @@ using fst::StdVectorFst;
 bool read_text_fst(const std::string &name, const fst::SymbolTable *ilabels,
                    const fst::SymbolTable *olabels, StdVectorFst *result, Failure *failure) {
   std::string text;
-  return read_whole_lines(name, &text, failure) &&
-         compile_text_fst(text, name, ilabels, olabels, result, failure);
+  return read_whole_file(name, &text, failure) &&
+         compile_text_fst(text, name, ilabels, olabels, result, failure) &&
+         whole_lines(text, name, failure);
 }
 
 // Writes the transducer into a temporary file of files, to become name.
@@ -78,19 +79,26 @@ bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
   const std::string joker_name = prefix + kJokerSuffix;
   // Every file that any grammar has, each checked before any is parsed.
   std::string words, actions, entry, clean, joker;
-  if (!read_whole_lines(words_name, &words, failure) ||
-      !read_whole_lines(actions_name, &actions, failure) ||
+  if (!read_whole_file(words_name, &words, failure) ||
+      !read_whole_file(actions_name, &actions, failure) ||
       !read_action_table(actions_name.c_str(), &grammar->actions, failure) ||
-      !read_whole_lines(entry_name, &entry, failure) ||
-      !read_whole_lines(clean_name, &clean, failure) ||
-      !read_whole_lines(joker_name, &joker, failure))
+      !read_whole_file(entry_name, &entry, failure) ||
+      !read_whole_file(clean_name, &clean, failure) ||
+      !read_whole_file(joker_name, &joker, failure))
     return false;
 
+  // Each is parsed, then checked whole: a file that does not read in its
+  // format is a bad format rather than a cut one.
   grammar->words = parse_symbol_table(words, words_name, failure);
   const fst::SymbolTable *table = grammar->words.get();
-  if (!table || !compile_text_fst(entry, entry_name, table, nullptr, &grammar->entry, failure) ||
+  if (!table || !whole_lines(words, words_name, failure) ||
+      !whole_lines(actions, actions_name, failure) ||
+      !compile_text_fst(entry, entry_name, table, nullptr, &grammar->entry, failure) ||
+      !whole_lines(entry, entry_name, failure) ||
       !compile_text_fst(clean, clean_name, table, table, &grammar->clean, failure) ||
-      !compile_text_fst(joker, joker_name, table, nullptr, &grammar->joker, failure))
+      !whole_lines(clean, clean_name, failure) ||
+      !compile_text_fst(joker, joker_name, table, nullptr, &grammar->joker, failure) ||
+      !whole_lines(joker, joker_name, failure))
     return false;
 
   SectionActions sections = section_actions(grammar->actions);

@@ -75,7 +75,7 @@ struct CompiledGrammar {
 // "can't open:" and its name), then, for each section of the action table
 // (compiler_files.h), its transducer and exit transducer. Word texts are
 // resolved against the word table, output labels are numbers. Returns false
-// with "can't open:", "truncated file:" (read_whole_lines()), "bad format
+// with "can't open:", "truncated file:" (whole_lines()), "bad format
 // in:" or the section files' messages of find_section_files().
 bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
                            Failure *failure);
