@@ -177,11 +177,23 @@ bool build_models(const CompiledGrammar &grammar, Models *models, Failure *failu
   return true;
 }
 
+void carry_tables(const CompiledGrammar &grammar, Models *models) {
+  fst::SymbolTable words(*grammar.words);
+  words.SetName(kModelWordsName);
+  fst::SymbolTable actions(kModelActionsName);
+  for (const ActionEntry &entry : grammar.actions) actions.AddSymbol(entry.text, entry.code);
+  models->model.SetInputSymbols(&words);
+  models->model.SetOutputSymbols(&actions);
+  models->clean.SetInputSymbols(&words);
+  models->clean.SetOutputSymbols(&words);
+}
+
 bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure) {
   const std::string &prefix = grammar.prefix;
   // Everything is built before the first file is written.
   Models models;
   if (!build_models(grammar, &models, failure)) return false;
+  carry_tables(grammar, &models);
   WrittenModels names;
   names.model = prefix + kModelSuffix;
   names.clean = prefix + kCleanModelSuffix;

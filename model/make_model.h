@@ -117,9 +117,22 @@ struct WrittenModels {
   std::vector<std::string> strings;  // one per section with sequences
 };
 
-// Builds the three kinds of models and writes them under the grammar's
-// prefix, all together or not at all (staged_files.h): on a failure every
-// file that was there before stays as it was. Returns false with "can't write in:" and the name
+// The names of the symbol tables that the model and the cleaning transducer
+// carry.
+inline constexpr char kModelWordsName[] = "words";
+inline constexpr char kModelActionsName[] = "actions";
+
+// Lets the models carry the tables they were built with, so that a reader
+// can tell that a word or action table is theirs: the word table as the
+// model's input symbols and as both symbol tables of the cleaning
+// transducer, and the action table (each text with its code) as the model's
+// output symbols. The strings models are left as they are.
+void carry_tables(const CompiledGrammar &grammar, Models *models);
+
+// Builds the three kinds of models, lets them carry their tables
+// (carry_tables()) and writes them under the grammar's prefix, all together
+// or not at all (staged_files.h): on a failure every file that was there
+// before stays as it was. Returns false with "can't write in:" and the name
 // of a file that can't be written, or "can't build:" and the model's name
 // when an OpenFst operation failed.
 bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure);

@@ -436,6 +436,10 @@ TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
   }
   const std::string actions = prefix + slu::kActionTableSuffix;
   write_file(actions, read_file(actions) + more);
+  // The table is no longer the one the model carries: the model's copy of it
+  // goes, as in a model built before models carried their tables.
+  const std::string model = prefix + slu::kModelSuffix;
+  ASSERT_EQ(run_program("fstsymbols", {"--clear_osymbols", model, model}, dir.path()).status, 0);
   const std::vector<std::string> utterances =
       utterances_of(std::string(EXAMPLES_DIR) + "/pizzeria.utterances");
   expect_quiro_analyses(prefix, utterances, {"shared codes", {"-prevn", "3"}, {"--nbest", "3"}});
