@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -26,28 +27,34 @@ bool write_all(int fd, const std::string &bytes) {
 
 }  // namespace
 
+int create_temporary(const std::string &name, const char *program, std::string *temporary) {
+  const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+  const std::string head = (folder.empty() ? std::filesystem::path(".") : folder).string() + "/." +
+                           program + "." + std::to_string(getpid()) + ".";
+  // A name that another process or an earlier run holds is passed over.
+  static std::atomic<int> next{0};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    *temporary = head + std::to_string(next++);
+    const int fd =
+        open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 StagedFiles::~StagedFiles() {
   for (const Staged &file : staged_) unlink(file.temporary.c_str());
 }
 
 bool StagedFiles::add(const std::string &name, const std::string &bytes, Failure *failure) {
-  const std::filesystem::path folder = std::filesystem::path(name).parent_path();
-  const std::string head = (folder.empty() ? std::filesystem::path(".") : folder).string() +
-                           "/.slu_make_model." + std::to_string(getpid()) + ".";
-  // A name another process or an earlier run holds is passed over.
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string temporary = head + std::to_string(next_++);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) break;
-    // Removed with the set from here on, written whole or not.
-    staged_.push_back({name, temporary});
-    const bool written = write_all(fd, bytes);
-    if (close(fd) != 0 || !written) break;
-    return true;
-  }
-  return failed(failure, "can't write in:", name);
+  std::string temporary;
+  const int fd = create_temporary(name, "slu_make_model", &temporary);
+  if (fd < 0) return failed(failure, "can't write in:", name);
+  // Removed with the set from here on, written whole or not.
+  staged_.push_back({name, temporary});
+  const bool written = write_all(fd, bytes);
+  if (close(fd) != 0 || !written) return failed(failure, "can't write in:", name);
+  return true;
 }
 
 bool StagedFiles::commit(Failure *failure) {

@@ -5,9 +5,8 @@
 // build.
 //
 // Each file is first written whole into a temporary file of its own in the
-// folder of its name (".slu_make_model.<pid>.<n>", created exclusively and
-// never through a link, every write, the flush to disk and the close
-// checked); when all are written, each is renamed to its name. The
+// folder of its name (create_temporary(); every write, the flush to disk and
+// the close checked); when all are written, each is renamed to its name. The
 // temporary files that are not renamed are removed when the set goes.
 #ifndef MODEL_STAGED_FILES_H
 #define MODEL_STAGED_FILES_H
@@ -18,6 +17,13 @@
 #include "failure.h"
 
 namespace slu {
+
+// Creates a new, empty temporary file beside name (in its folder) for a
+// program: ".<program>.<process id>.<n>", with the first n not taken,
+// created exclusively and never through a link, with the permissions a new
+// file gets (0666 less the umask). Returns its descriptor and sets
+// *temporary to its path, or returns -1 when it can't be created.
+int create_temporary(const std::string &name, const char *program, std::string *temporary);
 
 class StagedFiles {
  public:
@@ -42,7 +48,6 @@ class StagedFiles {
     std::string temporary;
   };
   std::vector<Staged> staged_;
-  int next_ = 0;  // the number of the next temporary file
 };
 
 }  // namespace slu
