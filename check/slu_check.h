@@ -108,8 +108,10 @@ struct CheckSettings {
 // this file); with a draw folder, also draws them there (draw_grammar()).
 // Returns false with the compiler's failure (the message slu_compile would
 // write), "can't open:" or "can't read:" and the grammar's path, the model
-// builder's failure, or a drawing's failure. The temporary folder is gone
-// when it returns.
+// builder's failure, a drawing's failure, or "not enough memory to check:"
+// and the grammar's path when an allocation fails. The temporary folder is
+// gone when it returns, and when a signal ends the process before
+// (private_folder.h).
 bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure);
 
 // The exit status of a check: 1 with errors, or with warnings when strict;

@@ -1,7 +1,10 @@
 // slu_check run as a program: exit statuses, the compiler's errors as
 // slu_compile writes them, drawings that render, and the example phrases
 // of every example grammar as slu_action_strings prints them.
+#include <signal.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -111,6 +114,55 @@ TEST(Program, CompilerErrorsAsSluCompileWritesThem) {
     EXPECT_EQ(checked.err, compiled.err) << grammar;
     EXPECT_EQ(checked.out, "") << grammar;
   }
+}
+
+// Whether the signal is ignored here, and so in the programs started.
+bool ignored(int signal_number) {
+  struct sigaction action {};
+  return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// slu_check's private folder goes whatever ends the run: a signal while dot
+// draws (the dot found first on the PATH sends it to slu_check), or a
+// failed allocation.
+TEST(Program, ThePrivateFolderGoesWhateverEndsTheRun) {
+  ScratchDir dir;
+  write_file(dir / "clean.xml", kSection + std::string(kClean));
+  fs::create_directory(dir.path() / "tmp");
+  fs::create_directory(dir.path() / "bin");
+  write_file(dir / "bin/dot", "#!/bin/sh\nkill -s \"$SIGNAL\" $PPID\n");
+  fs::permissions(dir / "bin/dot", fs::perms::owner_all);
+  const std::string tmpdir = "TMPDIR=" + dir / "tmp";
+  const struct {
+    const char *name;
+    int number;
+  } signals[] = {{"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}, {"TERM", SIGTERM}};
+  for (const auto &signal : signals) {
+    const RunResult run = run_program(
+        "env", {std::string("SIGNAL=") + signal.name, tmpdir,
+                "PATH=" + dir / "bin" + ":" + std::getenv("PATH"), SLU_CHECK, "--draw", "d",
+                "clean.xml"},
+        dir.path().string());
+    if (!ignored(signal.number)) {
+      EXPECT_EQ(run.status, -1) << signal.name << ": not ended by it";
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << signal.name;
+  }
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not apply to AddressSanitizer's memory";
+#else
+  // A keyword of 3,000 times one word: checking it needs some 300 MB.
+  std::string words = "a";
+  for (int i = 1; i < 3000; ++i) words += " a";
+  write_file(dir / "big.xml", kSection + ("<keyword action=\"#end\">" + words + "</keyword>\n"));
+  const RunResult run = run_program(
+      "env", {tmpdir, "sh", "-c", "ulimit -v 40000 && exec \"$0\" big.xml", SLU_CHECK},
+      dir.path().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ERREUR : not enough memory to check: big.xml\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+#endif
 }
 
 // The width and height of a PNG image, from its header.
