@@ -80,7 +80,7 @@ TEST(Program, ExitStatuses) {
     EXPECT_EQ(out.empty() ? "" : out.back(), c.last_line) << name;
   }
 
-  // A drawing folder that can't be made: dot's complaint, then the file.
+  // A drawing folder that can't be made: the file that can't be written.
   const RunResult draw = run_program(SLU_CHECK, {"--draw", "clean.xml", "clean.xml"}, dir.path().string());
   EXPECT_EQ(draw.status, 1);
   EXPECT_EQ(draw.out, "");
@@ -163,6 +163,33 @@ TEST(Program, ThePrivateFolderGoesWhateverEndsTheRun) {
   EXPECT_EQ(run.err, "ERREUR : not enough memory to check: big.xml\n");
   EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
 #endif
+}
+
+// Drawings are made without following a link that stands at their name,
+// and a temporary folder whose path begins with '-' is no option for dot.
+TEST(Program, DrawingsNeitherFollowLinksNorReadPathsAsOptions) {
+  const struct {
+    const char *name;
+    const char *tmpdir;
+  } cases[] = {{"link_at_a_drawing", "TMPDIR=."}, {"temporary_folder_like_an_option", "TMPDIR=-V"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file(dir / "g.xml", kSection + std::string(kClean));
+    write_file(dir / "victim", "keep");
+    fs::create_directory(dir.path() / "d");
+    fs::create_symlink("../victim", dir.path() / "d/g_section0.svg");
+    fs::create_directory(dir.path() / "-V");
+    const RunResult run =
+        run_program("env", {c.tmpdir, SLU_CHECK, "--draw", "d", "g.xml"}, dir.path().string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(dir / "victim"), "keep");
+    for (const char *name : {"d/g_section0.svg", "d/g_section1.svg", "d/g_section1_exit.svg"}) {
+      EXPECT_FALSE(fs::is_symlink(dir.path() / name)) << name;
+      EXPECT_NE(read_file(dir / name).find("<svg"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() / "-V"));
+  }
 }
 
 // The width and height of a PNG image, from its header.
