@@ -49,6 +49,19 @@ bool remove_temporary(const char *name, slu::Failure *failure) {
   return slu::failed(failure, "can't write in:", name);
 }
 
+// Makes the temporary file `name` a new, empty file of this run's own before
+// a shell redirection writes into it: what stood there is removed, and the
+// file is created exclusively and never through a link, so that the shell
+// opens this file and not a link planted between the removal and the
+// redirection (in a folder where others may create files but not remove
+// this run's, such as a sticky /tmp).
+bool claim_temporary(const char *name, slu::Failure *failure) {
+  if (!remove_temporary(name, failure)) return false;
+  const int fd = open(name, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0 || close(fd) != 0) return slu::failed(failure, "can't write in:", name);
+  return true;
+}
+
 // Writes the acceptor of entry `index` into a new "temp.tmp". The file is
 // created exclusively and never through a link, and every write and the
 // close are checked, so that a full disk or a file-size limit never leaves a
@@ -148,12 +161,12 @@ bool process_section(const ActionList &actions, int section, const char *fst,
     }
 
     if (!write_acceptor(actions, section, i, failure)) return false;
-    // Each file a command writes is removed before it runs: a shell that
-    // could not be started never leaves the previous action's file to be
-    // read as this action's result, and no link is written through.
-    if (!remove_temporary(kAcceptor, failure) ||
+    // Each file a command writes is made anew, empty, before it runs: the
+    // previous action's data is never read as this action's result, and no
+    // link is written through.
+    if (!claim_temporary(kAcceptor, failure) ||
         !run_shell(kCompileCommand, failure) ||
-        !remove_temporary(kWords, failure) ||
+        !claim_temporary(kWords, failure) ||
         !run_shell(command.c_str(), failure)) {
       return false;
     }

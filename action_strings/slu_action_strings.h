@@ -77,8 +77,9 @@ void print_fst_section(std::FILE *out, const ActionList &actions, int section,
 // For every action of `section`, in table order, prints on standard output
 // the action's text, a tab and the best word string of the model `fst` that
 // ends with that action (words spelled with the word table `dico`), or
-// "WARNING" when there is none. The temporary files are removed before they
-// are written anew, so that none is written through a symbolic link. Returns
+// "WARNING" when there is none. Each temporary file is removed and created
+// anew, exclusively, before it is written, so that none is written through a
+// symbolic link. Returns
 // false with *failure set when a temporary file can't be written or read
 // back, or standard output can't be written; the lines of the actions done
 // before stay written.

@@ -1,11 +1,10 @@
 // The whole check: the grammar compiled into a private temporary folder,
 // its models built in memory, every section's actions checked with their
 // example phrases, the keywords' overlaps, and the drawings.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -20,6 +19,7 @@
 #include "lattice_search.h"
 #include "lint.h"
 #include "make_model.h"
+#include "private_folder.h"
 #include "text_scan.h"
 #include "unique_file.h"
 
@@ -30,33 +30,6 @@ using fst::StdArc;
 using fst::StdVectorFst;
 
 namespace {
-
-// A folder of its own under the system's temporary folder (TMPDIR), removed
-// with everything in it when the object goes.
-class PrivateFolder {
- public:
-  PrivateFolder() = default;
-  PrivateFolder(const PrivateFolder &) = delete;
-  PrivateFolder &operator=(const PrivateFolder &) = delete;
-  ~PrivateFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  bool make(Failure *failure) {
-    const char *base = std::getenv("TMPDIR");
-    const std::string pattern = std::string(base && *base ? base : "/tmp") + "/slu_check_XXXXXX";
-    std::string name = pattern;
-    if (mkdtemp(name.data()) == nullptr) return failed(failure, "can't write in:", pattern);
-    path_ = name;
-    return true;
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // "[a b c]": a sequence of action texts.
 std::string bracketed(const std::vector<std::string> &texts) {
@@ -303,7 +276,9 @@ std::vector<int> example_phrase(const StdVectorFst &strings, const std::vector<i
   return labels;
 }
 
-bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure) {
+// check_grammar() but for a failed allocation.
+static bool check_in_private_folder(const CheckSettings &settings, CheckReport *report,
+                                    Failure *failure) {
   *report = CheckReport();
   report->grammar = settings.grammar;
   PrivateFolder folder;
@@ -357,6 +332,16 @@ bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *
   if (settings.draw_folder.empty()) return true;
   const std::string name = fs::path(settings.grammar).stem().string();
   return draw_grammar(settings.draw_folder, name, folder.path(), grammar, actions, failure);
+}
+
+bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure) {
+  // A failed allocation comes back as a failure, once the private folder
+  // is gone.
+  try {
+    return check_in_private_folder(settings, report, failure);
+  } catch (const std::bad_alloc &) {
+    return failed(failure, "not enough memory to check:", settings.grammar);
+  }
 }
 
 std::string number_text(float number) {

@@ -86,9 +86,13 @@ std::string number_text(float number);
 std::string dot_text(const fst::StdVectorFst &transducer, const std::string &title,
                      const fst::SymbolTable &words, const GrammarActions &actions);
 
-// Runs "dot -Tsvg -o svg dot_file" (no shell) and waits for it. Returns
-// false with "can't run:" and "dot" when it can't be started, or "can't
-// write in:" and svg when it fails.
+// Runs "dot -Tsvg dot_file" (no shell, a dot_file that begins with '-'
+// given as "./<dot_file>") and waits for it. Its output goes into a new
+// file beside svg (staged_files.h: created exclusively, never through a
+// link), renamed to svg once dot has succeeded: whatever stood at svg (a
+// link included) is replaced, never written through. Returns false with
+// "can't run:" and "dot" when it can't be started, or "can't write in:"
+// and svg when the file can't be made or dot fails.
 bool run_dot(const std::string &dot_file, const std::string &svg, Failure *failure);
 
 }  // namespace slu

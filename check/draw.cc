@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "check_parts.h"
 #include "slu_constants.h"
+#include "staged_files.h"
 
 extern char **environ;
 
@@ -26,6 +28,12 @@ std::string dot_string(const std::string &text) {
     out += c;
   }
   return out + "\"";
+}
+
+// A path as dot's operand: one that begins with '-' would be read as an
+// option, so it is given as "./<path>" (such a path is always relative).
+std::string operand_path(const std::string &path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
 }  // namespace
@@ -66,17 +74,27 @@ std::string dot_text(const fst::StdVectorFst &transducer, const std::string &tit
 }
 
 bool run_dot(const std::string &dot_file, const std::string &svg, Failure *failure) {
-  const std::vector<std::string> args = {"dot", "-Tsvg", "-o", svg, dot_file};
+  std::string temporary;
+  const int out = create_temporary(svg, "slu_check", &temporary);
+  if (out < 0) return failed(failure, "can't write in:", svg);
+  const std::vector<std::string> args = {"dot", "-Tsvg", operand_path(dot_file)};
   std::vector<char *> argv;
   for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "dot", nullptr, nullptr, argv.data(), environ) != 0)
-    return failed(failure, "can't run:", "dot");
+  const bool started = posix_spawnp(&pid, "dot", &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return failed(failure, "can't write in:", svg);
-  return true;
+  const bool drawn = started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                     WEXITSTATUS(status) == 0;
+  // Renamed over svg, never written through what stands there.
+  if (close(out) == 0 && drawn && std::rename(temporary.c_str(), svg.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  if (!started) return failed(failure, "can't run:", "dot");
+  return failed(failure, "can't write in:", svg);
 }
 
 }  // namespace slu

@@ -130,8 +130,10 @@ struct CheckSettings {
 // A grammar the compiler refuses on one of its lines is checked too: the
 // report has the compiler's error and the markup findings. Returns false
 // with "can't open:" or "can't read:" and the grammar's path, a failure of
-// the compiler on no line of the grammar, the model builder's failure, or a
-// drawing's failure. The temporary folder is gone when it returns.
+// the compiler on no line of the grammar, the model builder's failure, a
+// drawing's failure, or "not enough memory to check:" and the grammar's
+// path when an allocation fails. The temporary folder is gone when it
+// returns, and when a signal ends the process before (private_folder.h).
 bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure);
 
 // The exit status of a check: 1 with errors, or with warnings when strict;

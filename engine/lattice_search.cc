@@ -54,10 +54,17 @@ bool SearchModel::prepare(const fst::StdVectorFst &model, const fst::StdVectorFs
   // Any other cleaning transducer: composed into the model once. (Neither
   // has a negative weight or a free epsilon cycle, so neither has their
   // composition.)
-  fst::StdVectorFst sorted_model(model);
+  // The symbol tables they may carry play no part (the labels are what
+  // counts): without them, the composition never refuses two tables that
+  // hold the same words in another order.
+  fst::StdVectorFst sorted_model(model), bare_clean(clean);
+  for (fst::StdVectorFst *f : {&sorted_model, &bare_clean}) {
+    f->SetInputSymbols(nullptr);
+    f->SetOutputSymbols(nullptr);
+  }
   fst::ArcSort(&sorted_model, fst::ILabelCompare<fst::StdArc>());
   fst::StdVectorFst composed;
-  fst::Compose(clean, sorted_model, &composed);
+  fst::Compose(bare_clean, sorted_model, &composed);
   out->search_ = ArcTable(composed);
   out->filter_ = ArcTable();
   out->filtered_ = false;

@@ -14,10 +14,43 @@ using fst::StdVectorFst;
 // First four bytes of every OpenFst binary FST file.
 constexpr std::int32_t kFstMagicNumber = 2125659606;
 
+// First four bytes of a symbol table in an OpenFst binary file.
+constexpr std::int32_t kSymbolTableMagicNumber = 2125658996;
+
+// Whether the symbol table that starts at the position of `in` holds no
+// more than the file can: OpenFst's reader takes each text's length as it
+// finds it and reads that many bytes one by one, even past the file's end.
+// Leaves `in` after the table.
+bool plausible_symbols(std::istream &in, std::int64_t file_size) {
+  std::int32_t magic = 0;
+  in.read(reinterpret_cast<char *>(&magic), sizeof magic);
+  if (!in || magic != kSymbolTableMagicNumber) return false;
+  const auto skip_text = [&in, file_size] {
+    std::int32_t length = 0;
+    in.read(reinterpret_cast<char *>(&length), sizeof length);
+    if (!in || length < 0 || length > file_size - in.tellg()) return false;
+    in.seekg(length, std::ios::cur);
+    return static_cast<bool>(in);
+  };
+  if (!skip_text()) return false;  // the table's name
+  std::int64_t available_key = 0, size = 0;
+  in.read(reinterpret_cast<char *>(&available_key), sizeof available_key);
+  in.read(reinterpret_cast<char *>(&size), sizeof size);
+  // Each symbol takes at least its length and its number.
+  constexpr std::int64_t kLeastSymbolBytes = sizeof(std::int32_t) + sizeof(std::int64_t);
+  if (!in || size < 0 || size > (file_size - in.tellg()) / kLeastSymbolBytes) return false;
+  for (std::int64_t i = 0; i < size; ++i) {
+    if (!skip_text()) return false;
+    in.seekg(sizeof(std::int64_t), std::ios::cur);
+  }
+  return in && in.tellg() <= file_size;
+}
+
 // Whether the header of the OpenFst file in `in` (positioned after its magic
-// number) announces no more than the file can hold: OpenFst's reader trusts
-// the lengths and counts it finds there, and a damaged or foreign header
-// would make it reserve or build gigabytes.
+// number), and the symbol tables that follow it, announce no more than the
+// file can hold: OpenFst's reader trusts the lengths and counts it finds
+// there, and a damaged or foreign header would make it reserve or build
+// gigabytes.
 bool plausible_header(std::istream &in, const char *filename, std::int64_t file_size) {
   for (int text = 0; text < 2; ++text) {  // the FST type, then the arc type
     std::int32_t length = 0;
@@ -28,6 +61,10 @@ bool plausible_header(std::istream &in, const char *filename, std::int64_t file_
   in.seekg(0);
   fst::FstHeader header;
   if (!header.Read(in, filename)) return false;
+  if ((header.GetFlags() & fst::FstHeader::HAS_ISYMBOLS) && !plausible_symbols(in, file_size))
+    return false;
+  if ((header.GetFlags() & fst::FstHeader::HAS_OSYMBOLS) && !plausible_symbols(in, file_size))
+    return false;
   return header.NumStates() <= file_size && header.NumArcs() <= file_size;
 }
 

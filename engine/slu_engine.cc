@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "lattice_search.h"
 #include "model_file.h"
+#include "model_tables.h"
 #include "text_scan.h"
 #include "zeb_liblex.h"
 
@@ -85,7 +86,10 @@ extern "C" slu_t *init_slu(const char *word_file, const char *action_file,
                                        &failure);
   handle->fstModel = model.release();
   handle->fstClean = clean.release();
-  if (!read) slu::report_failure(failure);
+  if (!read ||
+      !quiro::check_model_tables(*handle->fstModel, model_file, *handle->fstClean, clean_file,
+                                 word_file, action_file, &failure))
+    slu::report_failure(failure);
   handle->actions = new std::vector<std::string>;
   handle->words = new std::vector<std::string>;
   return handle.release();

@@ -132,6 +132,11 @@ bool read_whole_file(const std::string &path, std::string *text, Failure *failur
   return true;
 }
 
+bool whole_lines(const std::string &text, const std::string &name, Failure *failure) {
+  if (!text.empty() && text.back() != '\n') return failed(failure, "truncated file:", name);
+  return true;
+}
+
 std::unique_ptr<fst::SymbolTable> parse_symbol_table(const std::string &text,
                                                      const std::string &name, Failure *failure) {
   const NonFatalFstErrors guard;

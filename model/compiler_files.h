@@ -89,6 +89,14 @@ bool find_section_files(const std::string &prefix, const std::vector<int> &numbe
 // and the path when it can't be opened or read (a folder included).
 bool read_whole_file(const std::string &path, std::string *text, Failure *failure);
 
+// Whether text, a file that the compiler wrote, ends with a line end: the
+// compiler writes every line with its line end, so a file whose last line
+// has none was cut short (by a full disk, a copy or a write that stopped),
+// and its last line may read as something else ("1\t2" of
+// "1\t2\t<word>..." as a final state with a weight). Returns false with
+// "truncated file:" and name. An empty text is whole.
+bool whole_lines(const std::string &text, const std::string &name, Failure *failure);
+
 // Reads a symbol table in OpenFst's text format (a symbol, a blank, its
 // number, a line each). Returns null with "bad format in:" and name when a
 // line does not have two fields or its number is not a number; OpenFst's

@@ -1,6 +1,7 @@
 #include "make_model.h"
 
 #include <filesystem>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "compiler_files.h"
 #include "model_parts.h"
 #include "slu_compile.h"
+#include "staged_files.h"
 
 namespace slu {
 
@@ -24,12 +26,17 @@ bool read_text_fst(const std::string &name, const fst::SymbolTable *ilabels,
                    const fst::SymbolTable *olabels, StdVectorFst *result, Failure *failure) {
   std::string text;
   return read_whole_file(name, &text, failure) &&
-         compile_text_fst(text, name, ilabels, olabels, result, failure);
+         compile_text_fst(text, name, ilabels, olabels, result, failure) &&
+         whole_lines(text, name, failure);
 }
 
-bool write_fst(const StdVectorFst &model, const std::string &name, Failure *failure) {
-  if (model.Write(name)) return true;
-  return failed(failure, "can't write in:", name);
+// Writes the transducer into a temporary file of files, to become name.
+bool stage_fst(const StdVectorFst &model, const std::string &name, StagedFiles *files,
+               Failure *failure) {
+  std::ostringstream bytes;
+  if (!model.Write(bytes, fst::FstWriteOptions(name)))
+    return failed(failure, "can't write in:", name);
+  return files->add(name, bytes.str(), failure);
 }
 
 }  // namespace
@@ -65,19 +72,27 @@ bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
   const std::string clean_name = prefix + kCleanSuffix;
   const std::string joker_name = prefix + kJokerSuffix;
   // Every file that any grammar has, each checked before any is parsed.
-  std::string words, entry, clean, joker;
+  std::string words, actions, entry, clean, joker;
   if (!read_whole_file(words_name, &words, failure) ||
+      !read_whole_file(actions_name, &actions, failure) ||
       !read_action_table(actions_name.c_str(), &grammar->actions, failure) ||
       !read_whole_file(entry_name, &entry, failure) ||
       !read_whole_file(clean_name, &clean, failure) ||
       !read_whole_file(joker_name, &joker, failure))
     return false;
 
+  // Each is parsed, then checked whole: a file that does not read in its
+  // format is a bad format rather than a cut one.
   grammar->words = parse_symbol_table(words, words_name, failure);
   const fst::SymbolTable *table = grammar->words.get();
-  if (!table || !compile_text_fst(entry, entry_name, table, nullptr, &grammar->entry, failure) ||
+  if (!table || !whole_lines(words, words_name, failure) ||
+      !whole_lines(actions, actions_name, failure) ||
+      !compile_text_fst(entry, entry_name, table, nullptr, &grammar->entry, failure) ||
+      !whole_lines(entry, entry_name, failure) ||
       !compile_text_fst(clean, clean_name, table, table, &grammar->clean, failure) ||
-      !compile_text_fst(joker, joker_name, table, nullptr, &grammar->joker, failure))
+      !whole_lines(clean, clean_name, failure) ||
+      !compile_text_fst(joker, joker_name, table, nullptr, &grammar->joker, failure) ||
+      !whole_lines(joker, joker_name, failure))
     return false;
 
   SectionActions sections = section_actions(grammar->actions);
@@ -156,22 +171,37 @@ bool build_models(const CompiledGrammar &grammar, Models *models, Failure *failu
   return true;
 }
 
+void carry_tables(const CompiledGrammar &grammar, Models *models) {
+  fst::SymbolTable words(*grammar.words);
+  words.SetName(kModelWordsName);
+  fst::SymbolTable actions(kModelActionsName);
+  for (const ActionEntry &entry : grammar.actions) actions.AddSymbol(entry.text, entry.code);
+  models->model.SetInputSymbols(&words);
+  models->model.SetOutputSymbols(&actions);
+  models->clean.SetInputSymbols(&words);
+  models->clean.SetOutputSymbols(&words);
+}
+
 bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure) {
   const std::string &prefix = grammar.prefix;
   // Everything is built before the first file is written.
   Models models;
   if (!build_models(grammar, &models, failure)) return false;
-  written->model = prefix + kModelSuffix;
-  written->clean = prefix + kCleanModelSuffix;
-  written->strings.clear();
-  if (!write_fst(models.model, written->model, failure) ||
-      !write_fst(models.clean, written->clean, failure))
+  carry_tables(grammar, &models);
+  WrittenModels names;
+  names.model = prefix + kModelSuffix;
+  names.clean = prefix + kCleanModelSuffix;
+  StagedFiles files;
+  if (!stage_fst(models.model, names.model, &files, failure) ||
+      !stage_fst(models.clean, names.clean, &files, failure))
     return false;
   for (const Models::Strings &strings : models.strings) {
     const std::string name = strings_file_name(prefix, strings.id_text);
-    if (!write_fst(strings.fst, name, failure)) return false;
-    written->strings.push_back(name);
+    if (!stage_fst(strings.fst, name, &files, failure)) return false;
+    names.strings.push_back(name);
   }
+  if (!files.commit(failure)) return false;
+  *written = std::move(names);
   return true;
 }
 

@@ -75,8 +75,8 @@ struct CompiledGrammar {
 // "can't open:" and its name), then, for each section of the action table
 // (compiler_files.h), its transducer and exit transducer. Word texts are
 // resolved against the word table, output labels are numbers. Returns false
-// with "can't open:", "bad format in:" or the section files' messages of
-// find_section_files().
+// with "can't open:", "truncated file:" (whole_lines()), "bad format
+// in:" or the section files' messages of find_section_files().
 bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
                            Failure *failure);
 
@@ -117,11 +117,24 @@ struct WrittenModels {
   std::vector<std::string> strings;  // one per section with sequences
 };
 
-// Builds the three kinds of models and writes them under the grammar's
-// prefix. Returns false
-// with "can't write in:" and the name of the first file that can't be
-// written (those before it stay written), or "can't build:" and the model's
-// name when an OpenFst operation failed.
+// The names of the symbol tables that the model and the cleaning transducer
+// carry.
+inline constexpr char kModelWordsName[] = "words";
+inline constexpr char kModelActionsName[] = "actions";
+
+// Lets the models carry the tables they were built with, so that a reader
+// can tell that a word or action table is theirs: the word table as the
+// model's input symbols and as both symbol tables of the cleaning
+// transducer, and the action table (each text with its code) as the model's
+// output symbols. The strings models are left as they are.
+void carry_tables(const CompiledGrammar &grammar, Models *models);
+
+// Builds the three kinds of models, lets them carry their tables
+// (carry_tables()) and writes them under the grammar's prefix, all together
+// or not at all (staged_files.h): on a failure every file that was there
+// before stays as it was. Returns false with "can't write in:" and the name
+// of a file that can't be written, or "can't build:" and the model's name
+// when an OpenFst operation failed.
 bool write_models(const CompiledGrammar &grammar, WrittenModels *written, Failure *failure);
 
 // read_compiled_grammar() then write_models().

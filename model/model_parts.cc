@@ -1,5 +1,6 @@
 #include "model_parts.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <fst/arcsort.h>
@@ -51,6 +52,34 @@ StdVectorFst two_states() {
   result.SetStart(kFirst);
   result.SetFinal(kSecond, Weight::One());
   return result;
+}
+
+// Removes the arcs that read and write nothing at no cost, as rmepsilon
+// does, but keeps those with a cost: a keyword's skip arcs. Removing a chain
+// of n skip arcs would join each inner word of the keyword to every later
+// one (n * n arcs, the model's size and the search's work growing with the
+// square of the keyword's length); kept, each costs the search one step.
+void remove_free_epsilons(StdVectorFst *fst) {
+  // While rmepsilon runs, the costly ones read a label that no arc reads.
+  Label kept = kFirstGrammarLabel;
+  for (StateId state = 0; state < fst->NumStates(); ++state) {
+    for (fst::ArcIterator<StdVectorFst> it(*fst, state); !it.Done(); it.Next())
+      kept = std::max(kept, it.Value().ilabel + 1);
+  }
+  auto relabel = [fst](Label from, Label to, bool costly_only) {
+    for (StateId state = 0; state < fst->NumStates(); ++state) {
+      for (fst::MutableArcIterator<StdVectorFst> it(fst, state); !it.Done(); it.Next()) {
+        StdArc arc = it.Value();
+        if (arc.ilabel != from || arc.olabel != kEpsilonLabel) continue;
+        if (costly_only && arc.weight == Weight::One()) continue;
+        arc.ilabel = to;
+        it.SetValue(arc);
+      }
+    }
+  };
+  relabel(kEpsilonLabel, kept, true);
+  fst::RmEpsilon(fst);
+  relabel(kept, kEpsilonLabel, false);
 }
 
 }  // namespace
@@ -188,7 +217,7 @@ StdVectorFst understanding_model(const std::vector<StdVectorFst> &segments,
     }
   }
   if (all.Start() == fst::kNoStateId) return all;
-  fst::RmEpsilon(&all);
+  remove_free_epsilons(&all);
   fst::ArcSort(&all, fst::ILabelCompare<StdArc>());
   StdVectorFst model;
   fst::Compose(nonempty, all, &model);

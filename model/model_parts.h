@@ -18,7 +18,9 @@
 //
 // understanding_model() puts the segments together:
 //   closure+(nonempty o rmepsilon(union of the segments)),
-// arcs sorted by input label.
+// arcs sorted by input label, where rmepsilon removes only the arcs that read
+// and write nothing at no cost: a keyword's skip arcs stay, so that the
+// model's size grows with a keyword's length, not with its square.
 #ifndef MODEL_MODEL_PARTS_H
 #define MODEL_MODEL_PARTS_H
 
@@ -84,7 +86,8 @@ StdVectorFst nonempty_filter(const fst::SymbolTable &words);
 // ---- The whole model ----------------------------------------------------------------
 
 // closure+(nonempty o rmepsilon(union of segments)), arcs sorted by input
-// label. Segments without states are skipped; with none left, the result
+// label; the epsilon-only arcs with a cost are kept (see the top of this
+// file). Segments without states are skipped; with none left, the result
 // has no state. A result with OpenFst's kError property means an operation
 // failed (its complaint is on stderr).
 StdVectorFst understanding_model(const std::vector<StdVectorFst> &segments,

@@ -7,6 +7,7 @@
 #include "grammar_files.h"
 #include "lattice_search.h"
 #include "model_file.h"
+#include "model_tables.h"
 #include "normalize.h"
 #include "number_words.h"
 #include "slu/understand.h"
@@ -202,7 +203,9 @@ std::unique_ptr<Understander> Understander::load(const ModelFiles &files,
   if (!read_word_table(files.word, options.normalize, &impl->words, &impl->warnings, &failure) ||
       !read_action_texts(files.action, &impl->actions, &failure) ||
       !quiro::read_models(files.model.c_str(), files.clean.c_str(), &model, &clean,
-                          &impl->search, &failure)) {
+                          &impl->search, &failure) ||
+      !quiro::check_model_tables(*model, files.model.c_str(), *clean, files.clean.c_str(),
+                                 files.word.c_str(), files.action.c_str(), &failure)) {
     if (error) *error = {failure.message, failure.detail};
     return nullptr;
   }

@@ -251,6 +251,25 @@ TEST_F(EndToEnd, PathsReachTheToolsUnchanged) {
   }
 }
 
+// Links planted at the temporary names right before each shell command
+// (where no file of the run's own stands) are never written through.
+TEST_F(EndToEnd, LinksPlantedBeforeTheToolsRunAreNotWrittenThrough) {
+  write_file(work_ / "victim", "keep");
+  const RunResult r = run_program(
+      "env",
+      {"LD_PRELOAD=" PLANT_LINKS, "PLANT_LINK_TO=victim",
+       // AddressSanitizer's runtime need not come first in the preload list.
+       "ASAN_OPTIONS=verify_asan_link_order=0", SLU_ACTION_STRINGS, "-action",
+       model("dico_action.txt"), "-fst", model("section2_strings.fst"), "-dico",
+       model("dico_word.txt"), "-section", "2"},
+      work_.path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kSection2Phrases);
+  EXPECT_EQ(read_file(work_ / "victim"), "keep");
+  for (const char *name : {"temp.tmp", "temp.fst", "temp.fst.txt"})
+    EXPECT_FALSE(fs::is_symlink(work_ / name)) << name;
+}
+
 TEST_F(EndToEnd, FatalErrorsEndWithStatusOne) {
   RunResult r = run_program(SLU_ACTION_STRINGS, {}, work_.path().string());
   EXPECT_EQ(r.status, 1);

@@ -1,7 +1,10 @@
 // slu_check run as a program: exit statuses, the compiler's errors on
 // their lines, drawings that render, and the example phrases of every
 // example grammar (which check clean) as slu_action_strings prints them.
+#include <signal.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -77,7 +80,7 @@ TEST(Program, ExitStatuses) {
     EXPECT_EQ(out.empty() ? "" : out.back(), c.last_line) << name;
   }
 
-  // A drawing folder that can't be made: dot's complaint, then the file.
+  // A drawing folder that can't be made: the file that can't be written.
   const RunResult draw = run_program(SLU_CHECK, {"--draw", "clean.xml", "clean.xml"}, dir.path().string());
   EXPECT_EQ(draw.status, 1);
   EXPECT_EQ(draw.out, "");
@@ -132,6 +135,82 @@ TEST(Program, CompilerErrorsStandOnTheirGrammarLines) {
                                       {"severity", "error"},
                                       {"kind", "compile"},
                                       {"message", message}}}));
+  }
+}
+
+// Whether the signal is ignored here, and so in the programs started.
+bool ignored(int signal_number) {
+  struct sigaction action {};
+  return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// slu_check's private folder goes whatever ends the run: a signal while dot
+// draws (the dot found first on the PATH sends it to slu_check), or a
+// failed allocation.
+TEST(Program, ThePrivateFolderGoesWhateverEndsTheRun) {
+  ScratchDir dir;
+  write_file(dir / "clean.xml", kSection + std::string(kClean));
+  fs::create_directory(dir.path() / "tmp");
+  fs::create_directory(dir.path() / "bin");
+  write_file(dir / "bin/dot", "#!/bin/sh\nkill -s \"$SIGNAL\" $PPID\n");
+  fs::permissions(dir / "bin/dot", fs::perms::owner_all);
+  const std::string tmpdir = "TMPDIR=" + dir / "tmp";
+  const struct {
+    const char *name;
+    int number;
+  } signals[] = {{"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}, {"TERM", SIGTERM}};
+  for (const auto &signal : signals) {
+    const RunResult run = run_program(
+        "env", {std::string("SIGNAL=") + signal.name, tmpdir,
+                "PATH=" + dir / "bin" + ":" + std::getenv("PATH"), SLU_CHECK, "--draw", "d",
+                "clean.xml"},
+        dir.path().string());
+    if (!ignored(signal.number)) {
+      EXPECT_EQ(run.status, -1) << signal.name << ": not ended by it";
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << signal.name;
+  }
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not apply to AddressSanitizer's memory";
+#else
+  // A keyword of 3,000 times one word: checking it needs some 300 MB.
+  std::string words = "a";
+  for (int i = 1; i < 3000; ++i) words += " a";
+  write_file(dir / "big.xml", kSection + ("<keyword action=\"#end\">" + words + "</keyword>\n"));
+  const RunResult run = run_program(
+      "env", {tmpdir, "sh", "-c", "ulimit -v 40000 && exec \"$0\" big.xml", SLU_CHECK},
+      dir.path().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ERREUR : not enough memory to check: big.xml\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
+#endif
+}
+
+// Drawings are made without following a link that stands at their name,
+// and a temporary folder whose path begins with '-' is no option for dot.
+TEST(Program, DrawingsNeitherFollowLinksNorReadPathsAsOptions) {
+  const struct {
+    const char *name;
+    const char *tmpdir;
+  } cases[] = {{"link_at_a_drawing", "TMPDIR=."}, {"temporary_folder_like_an_option", "TMPDIR=-V"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file(dir / "g.xml", kSection + std::string(kClean));
+    write_file(dir / "victim", "keep");
+    fs::create_directory(dir.path() / "d");
+    fs::create_symlink("../victim", dir.path() / "d/g_section0.svg");
+    fs::create_directory(dir.path() / "-V");
+    const RunResult run =
+        run_program("env", {c.tmpdir, SLU_CHECK, "--draw", "d", "g.xml"}, dir.path().string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(dir / "victim"), "keep");
+    for (const char *name : {"d/g_section0.svg", "d/g_section1.svg", "d/g_section1_exit.svg"}) {
+      EXPECT_FALSE(fs::is_symlink(dir.path() / name)) << name;
+      EXPECT_NE(read_file(dir / name).find("<svg"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() / "-V"));
   }
 }
 

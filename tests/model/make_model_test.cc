@@ -200,7 +200,9 @@ TEST_F(MakeModel, AnyPrefixWorks) {
 struct MessageCase {
   const char *name;
   std::vector<std::string> args;
-  const char *setup;  // what is removed or replaced by a folder first
+  // What is changed first: a file removed; with "+", replaced by a folder;
+  // with "~", its last byte (its last line end) cut off.
+  const char *setup;
   int status;
   std::string err;  // "PROGRAM" stands for the program's path
 };
@@ -240,6 +242,21 @@ const MessageCase kMessageCases[] = {
      "ERREUR : can't open: g_section2.txt\n"},
     {"exit_missing", {"-prefix", "g"}, "g_section1_exit.txt", 1,
      "ERREUR : can't open: g_section1_exit.txt\n"},
+    // A file cut short still reads in OpenFst's format, as something else.
+    {"word_table_cut_short", {"-prefix", "g"}, "~g_dico_word.txt", 1,
+     "ERREUR : truncated file: g_dico_word.txt\n"},
+    {"action_table_cut_short", {"-prefix", "g"}, "~g_dico_action.txt", 1,
+     "ERREUR : truncated file: g_dico_action.txt\n"},
+    {"entry_cut_short", {"-prefix", "g"}, "~g_section0.txt", 1,
+     "ERREUR : truncated file: g_section0.txt\n"},
+    {"cleaning_cut_short", {"-prefix", "g"}, "~g_clean_tail.txt", 1,
+     "ERREUR : truncated file: g_clean_tail.txt\n"},
+    {"joker_cut_short", {"-prefix", "g"}, "~g_glouton.txt", 1,
+     "ERREUR : truncated file: g_glouton.txt\n"},
+    {"section_cut_short", {"-prefix", "g"}, "~g_section2.txt", 1,
+     "ERREUR : truncated file: g_section2.txt\n"},
+    {"exit_cut_short", {"-prefix", "g"}, "~g_section1_exit.txt", 1,
+     "ERREUR : truncated file: g_section1_exit.txt\n"},
 };
 
 void PrintTo(const MessageCase &c, std::ostream *out) { *out << c.name; }
@@ -252,7 +269,11 @@ TEST_P(Messages, ExactTextAndStatus) {
   const std::string text = grammar(section_one("1") + kSectionTwo);
   ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), text).status, 0);
   std::string setup = c.setup;
-  if (!setup.empty()) {
+  if (!setup.empty() && setup[0] == '~') {
+    setup.erase(0, 1);
+    const std::string whole = read_file(dir / setup);
+    write_file(dir / setup, whole.substr(0, whole.size() - 1));
+  } else if (!setup.empty()) {
     const bool folder = setup[0] == '+';
     if (folder) setup.erase(0, 1);
     fs::remove(dir / setup);
@@ -280,6 +301,47 @@ TEST_F(MakeModel, DamagedInputIsABadFormat) {
   EXPECT_NE(r.err.find("g_section2.txt"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.substr(r.err.rfind("ERREUR")), "ERREUR : bad format in: g_section2.txt\n");
   EXPECT_FALSE(fs::exists(dir_ / "g_model.fst"));
+}
+
+// A rebuild that fails leaves every file of the build before as it was,
+// and no temporary file.
+TEST_F(MakeModel, AFailedRebuildKeepsThePreviousModels) {
+  struct Case {
+    const char *name;
+    const char *shell;  // runs the program as "$0" -prefix g
+    const char *folder;  // made first, where a new file would go
+    const char *err;
+  };
+  const Case cases[] = {
+      // A full disk: no file can grow beyond 1 KiB (SIGXFSZ ignored).
+      {"file_size_limit", "trap '' XFSZ; ulimit -f 2; exec \"$0\" -prefix g", "",
+       "ERREUR : can't write in: g_model.fst\n"},
+      // The model and the cleaning transducer could be written, then not
+      // the second section's strings model.
+      {"last_file_in_the_way", "exec \"$0\" -prefix g", "g_section2_strings.fst",
+       "ERREUR : can't write in: g_section2_strings.fst\n"},
+  };
+  const char *files[] = {"g_model.fst", "g_clean.fst", "g_section1_strings.fst"};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), grammar(section_one("1"))).status, 0);
+    ASSERT_EQ(run_program(SLU_MAKE_MODEL, {"-prefix", "g"}, dir.path()).status, 0);
+    std::vector<std::string> before;
+    for (const char *file : files) before.push_back(read_file(dir / file));
+    // The grammar grows a section: every model changes.
+    ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(),
+                          grammar(section_one("1") + kSectionTwo)).status, 0);
+    if (*c.folder) fs::create_directory(dir / c.folder);
+    const RunResult r = run_program("/bin/sh", {"-c", c.shell, SLU_MAKE_MODEL}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.rfind("ERREUR")), c.err);
+    for (std::size_t i = 0; i < before.size(); ++i)
+      EXPECT_TRUE(read_file(dir / files[i]) == before[i]) << files[i] << " changed";
+    for (const auto &entry : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().filename().string().rfind(".slu_make_model", 0), std::string::npos)
+          << entry.path();
+  }
 }
 
 TEST_F(MakeModel, ModelThatCantBeWritten) {

@@ -232,6 +232,36 @@ TEST(UnderstandingModel, SequencesOfSegmentsThatEachReadAWord) {
             0);
 }
 
+TEST(UnderstandingModel, ALongKeywordGrowsTheModelLinearlyAndKeepsItsSkips) {
+  // One keyword of n words, all the same word (the worst case: every inner
+  // position reads what every other does), with its skip arcs as the
+  // compiler writes them.
+  const fst::SymbolTable words = word_table(2);
+  for (const int n : {40, 400}) {
+    std::string text = "0\t1\t2\t10\t0\n";
+    for (int p = 1; p < n; ++p) {
+      text += std::to_string(p) + "\t" + std::to_string(p + 1) + "\t2\t0\t0\n";
+      if (p < n - 1)
+        text += std::to_string(p) + "\t" + std::to_string(p + 1) + "\t0\t0\t" +
+                std::to_string(slu::kSkipCost) + "\n";
+    }
+    text += std::to_string(n) + "\n";
+    const StdVectorFst model =
+        slu::understanding_model({text_fst(text)}, slu::nonempty_filter(words));
+    std::size_t arcs = 0;
+    for (StdArc::StateId state = 0; state < model.NumStates(); ++state)
+      arcs += model.NumArcs(state);
+    EXPECT_LE(arcs, static_cast<std::size_t>(8 * n)) << n << " words";
+
+    for (const int left_out : {0, 1, n - 2}) {
+      const Best best = best_path(model, std::vector<int>(n - left_out, 2));
+      EXPECT_TRUE(best.found) << n << " words, " << left_out << " left out";
+      EXPECT_EQ(best.outputs, std::vector<int>{10});
+      EXPECT_FLOAT_EQ(best.cost, static_cast<float>(slu::kSkipCost * left_out));
+    }
+  }
+}
+
 // ---- Strings model of a section ---------------------------------------------------------
 
 TEST(KeepSectionActions, ForeignOutputsBecomeEpsilon) {

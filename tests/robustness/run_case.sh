@@ -62,6 +62,10 @@ put_int32() {
   done
   printf "$bytes" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
+# The fixture's model without the tables it carries, at $1: its header is
+# followed by its states at once, so that a byte offset finds the same field
+# as in a model built before models carried their tables.
+bare_model() { fstsymbols --clear_isymbols --clear_osymbols "${M}_model.fst" "$1"; }
 # A copy of the fixture's files under the prefix $1 (a path of this folder).
 copy_model() {
   local f

@@ -796,6 +796,10 @@ TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
       fs::copy_file(model_prefix("pizzeria") + suffix, prefix + suffix);
     const std::string actions = prefix + slu::kActionTableSuffix;
     write_file(actions, read_file(actions) + table.lines);
+    // The table is no longer the one the model carries: the model's copy of
+    // it goes, as in a model built before models carried their tables.
+    const std::string model = prefix + slu::kModelSuffix;
+    ASSERT_EQ(run_program("fstsymbols", {"--clear_osymbols", model, model}, dir.path()).status, 0);
     expect_quiro_analyses(prefix, utterances, {table.name, {"-prevn", "3"}, {"--nbest", "3"}});
   }
 }
