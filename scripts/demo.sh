@@ -38,17 +38,14 @@ for grammar in "$root"/examples/*.xml; do
   echo "== slu_make_model -prefix $p"
   "$build/bin/slu_make_model" -prefix "$p"
 
-  utterances=$root/examples/$name.utterances
-  if [ -f "$utterances" ]; then
-    echo "== quiro_slu on examples/$name.utterances"
-    while IFS= read -r line || [ -n "$line" ]; do
-      case $line in '' | '#'*) continue ;; esac
-      words=${line%%$'\t'*}
-      echo "> $words"
-      printf '%s\n' "$words" | "$runner" -word "${p}_dico_word.txt" -action "${p}_dico_action.txt" \
-        -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" 2> /dev/null | sed 's/^/    /'
-    done < "$utterances"
-  fi
+  echo "== quiro_slu on examples/$name.utterances"
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in '' | '#'*) continue ;; esac
+    words=${line%%$'\t'*}
+    echo "> $words"
+    printf '%s\n' "$words" | "$runner" -word "${p}_dico_word.txt" -action "${p}_dico_action.txt" \
+      -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" 2> /dev/null | sed 's/^/    /'
+  done < "$root/examples/$name.utterances"
 
   # slu_check: the grammar's findings by line (the examples check clean),
   # and every transducer drawn as SVG.
@@ -57,11 +54,9 @@ for grammar in "$root"/examples/*.xml; do
   for svg in "$demo/${name}"_section*.svg; do echo "   $svg"; done
 done
 
-if [ -f "$root/scripts/demo_phrases.sh" ]; then
-  echo
-  echo "== example phrases of every section (slu_action_strings)"
-  bash "$root/scripts/demo_phrases.sh" "$build"
-fi
+echo
+echo "== example phrases of every section (slu_action_strings)"
+bash "$root/scripts/demo_phrases.sh" "$build"
 
 # ---- Regression check: every example's utterances file through
 # slu_understand --expect --exact on the models built above; its failures,
@@ -72,7 +67,6 @@ expect_status=0
 for utterances in "$root"/examples/*.utterances; do
   name=$(basename "${utterances%.utterances}")
   p=$demo/$name
-  [ -e "${p}_model.fst" ] || continue
   report=$("$build/bin/slu_understand" -word "${p}_dico_word.txt" \
     -action "${p}_dico_action.txt" -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" \
     --expect "$utterances" --exact) || expect_status=1

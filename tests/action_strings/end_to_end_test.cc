@@ -274,7 +274,6 @@ TEST_F(EndToEnd, HelpPrintsTheUsage) {
                        "-dico <dico>\n-section <section>\n");
 }
 
-#if defined(SLU_COMPILE) && defined(SLU_MAKE_MODEL)
 // The same grammar written in the markup, compiled by slu_compile, with the
 // strings models that slu_make_model builds from the compiler's files.
 TEST(CompiledGrammar, PhrasesOfEverySection) {
@@ -327,6 +326,5 @@ TEST(CompiledGrammar, PhrasesOfEverySection) {
                 "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tun deux trois\n"
                 "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tun deux trois\n");
 }
-#endif  // SLU_COMPILE && SLU_MAKE_MODEL
 
 }  // namespace
