@@ -17,6 +17,7 @@
 #include "grammar_files.h"
 #include "lattice_search.h"
 #include "model_file.h"
+#include "fst_text.h"
 #include "slu_engine.h"
 #include "test_support.h"
 #include "text_scan.h"
@@ -28,7 +29,9 @@ using fst::StdArc;
 using fst::StdVectorFst;
 using quiro::clean_input;
 using quiro::CleanInput;
+using test_support::exactly;
 using test_support::ScratchDir;
+using test_support::text_fst;
 using test_support::write_file;
 
 struct ModelFiles {
@@ -125,13 +128,11 @@ struct WordModel {
   quiro::SearchModel search;
 
   explicit WordModel(const std::vector<std::pair<int, float>> &arcs) {
-    for (StdVectorFst *f : {&model, &clean}) {
-      f->AddState();
-      f->SetStart(0);
-      f->SetFinal(0, StdArc::Weight::One());
-    }
-    for (const auto &[action, cost] : arcs) model.AddArc(0, StdArc(2, action, cost, 0));
-    clean.AddArc(0, StdArc(2, 2, StdArc::Weight::One(), 0));
+    std::string text;
+    for (const auto &[action, cost] : arcs)
+      text += "0\t0\t2\t" + std::to_string(action) + "\t" + std::to_string(cost) + "\n";
+    model = text_fst(text + "0\n");
+    clean = text_fst("0\t0\t2\t2\n0\n");
     quiro::UnusableModel why;
     EXPECT_TRUE(quiro::SearchModel::prepare(model, clean, &search, &why)) << why.reason;
   }
@@ -265,15 +266,26 @@ TEST(InitSlu, UnreadableFilesEndTheProcessNamingThem) {
   const std::string text = dir / "not_a_model.fst";
   write_file(text, "0\t1\ta\ta\n1\n");
   const std::string missing = dir / "missing.fst";
-  const ModelFiles &f = kFixture;
-  EXPECT_EXIT(init_slu(missing.c_str(), f.actions.c_str(), f.model.c_str(), f.clean.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(f.words.c_str(), missing.c_str(), f.model.c_str(), f.clean.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(f.words.c_str(), f.actions.c_str(), missing.c_str(), f.clean.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(f.words.c_str(), f.actions.c_str(), f.model.c_str(), text.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : not an OpenFst model: " + text + "\n$");
+  // The fixture's files with one of them replaced.
+  const auto replaced = [](std::string ModelFiles::*file, const std::string &path) {
+    ModelFiles files = kFixture;
+    files.*file = path;
+    return files;
+  };
+  const struct {
+    ModelFiles files;
+    std::string message;
+  } cases[] = {
+      {replaced(&ModelFiles::words, missing), "can't open: " + missing},
+      {replaced(&ModelFiles::actions, missing), "can't open: " + missing},
+      {replaced(&ModelFiles::model, missing), "can't open: " + missing},
+      {replaced(&ModelFiles::clean, text), "not an OpenFst model: " + text},
+  };
+  for (const auto &c : cases) {
+    const ModelFiles &m = c.files;
+    EXPECT_EXIT(init_slu(m.words.c_str(), m.actions.c_str(), m.model.c_str(), m.clean.c_str()),
+                testing::ExitedWithCode(1), exactly("ERREUR : " + c.message + "\n"));
+  }
 }
 
 // Models that a shortest-path search can't be trusted on are refused before
@@ -281,26 +293,11 @@ TEST(InitSlu, UnreadableFilesEndTheProcessNamingThem) {
 // without end), and a cycle without cost that reads no word.
 TEST(InitSlu, ModelsTheSearchCantHandleAreRefused) {
   // 0 -<eps>:<eps>/-1-> 0, 0 -2:2-> 1, 1 final.
-  StdVectorFst negative;
-  negative.AddState();
-  negative.AddState();
-  negative.SetStart(0);
-  negative.AddArc(0, StdArc(0, 0, -1, 0));
-  negative.AddArc(0, StdArc(2, 2, 0, 1));
-  negative.SetFinal(1, StdArc::Weight::One());
+  const StdVectorFst negative = text_fst("0\t0\t0\t0\t-1\n0\t1\t2\t2\n1\n");
   // 0 -<eps>:5-> 1 -<eps>:<eps>-> 0, both without cost, and a word arc.
-  StdVectorFst free_loop;
-  free_loop.AddState();
-  free_loop.AddState();
-  free_loop.SetStart(0);
-  free_loop.AddArc(0, StdArc(0, 5, 0, 1));
-  free_loop.AddArc(1, StdArc(0, 0, 0, 0));
-  free_loop.AddArc(0, StdArc(2, 2, 1, 0));
-  free_loop.SetFinal(0, StdArc::Weight::One());
+  const StdVectorFst free_loop = text_fst("0\t1\t0\t5\n1\t0\t0\t0\n0\t0\t2\t2\t1\n0\n");
   // A final weight below 0.
-  StdVectorFst negative_final(free_loop);
-  negative_final.DeleteArcs(1);
-  negative_final.SetFinal(0, -2);
+  const StdVectorFst negative_final = text_fst("0\t1\t0\t5\n0\t0\t2\t2\t1\n0\t-2\n");
 
   ScratchDir dir;
   const std::string m_negative = dir / "negative.fst";
