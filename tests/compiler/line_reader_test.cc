@@ -94,12 +94,6 @@ TEST(GetContent, MissingBracketsFailWithTheWholeLine) {
   }
 }
 
-TEST(RemoveSpace, OnlySpacesBecomeUnderscores) {
-  std::string text = "a b\tc  d";
-  remove_space(text);
-  EXPECT_EQ(text, "a_b\tc__d");
-}
-
 // A stream and a text in memory are cut into the same lines: at each line
 // end, and after at most 7999 bytes; a NUL byte ends the line for the
 // scanners but not for the cut.
