@@ -1,7 +1,6 @@
-// The program slu_understand: its pieces (command line, input lines, the
-// threads' pipeline, --expect, JSON, progress) in process, and the program
-// itself: against quiro_slu on every example utterance, as a co-process,
-// and on bad input.
+// The program slu_understand itself: against quiro_slu on every example
+// utterance, as a co-process, and on bad input. (Its pieces are tested in
+// process by the other files of this folder, one per piece.)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,17 +11,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "expect.h"
 #include "grammar_files.h"
 #include "input_lines.h"
-#include "json_output.h"
-#include "options.h"
-#include "pipeline.h"
-#include "progress.h"
 #include "test_support.h"
 #include "understand_support.h"
 
@@ -37,6 +30,7 @@ using test_support::lines_of;
 using test_support::ScratchDir;
 using test_support::write_file;
 using understand_test::model_prefix;
+using understand_test::operator+;
 using understand_test::utterances_of;
 
 // The four model options of the grammar compiled under prefix, as quiro_slu
@@ -52,282 +46,10 @@ std::vector<std::string> model_args(const std::string &name) {
   return prefix_args(model_prefix(name));
 }
 
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 RunResult understand(const std::string &model, const std::vector<std::string> &options,
                      const std::string &input, const std::string &dir) {
   return run_program(SLU_UNDERSTAND, model_args(model) + options, dir, input);
 }
-
-// ---- Command line ----------------------------------------------------------------
-
-bool parse(std::vector<std::string> args, slu::UnderstandSettings *settings,
-           slu::Failure *failure) {
-  args.insert(args.begin(), "slu_understand");
-  std::vector<const char *> argv;
-  for (const std::string &a : args) argv.push_back(a.c_str());
-  return slu::parse_understand_settings(static_cast<int>(argv.size()), argv.data(), settings,
-                                        failure);
-}
-
-TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
-  const std::vector<std::string> files = {"-word", "w", "--action", "a", "-fstmodel", "m",
-                                          "--fstclean", "c"};
-  slu::UnderstandSettings s;
-  slu::Failure failure;
-  ASSERT_TRUE(parse(files + std::vector<std::string>{"in1", "-", "in2"}, &s, &failure));
-  EXPECT_EQ(s.files.word, "w");
-  EXPECT_EQ(s.files.action, "a");
-  EXPECT_EQ(s.files.model, "m");
-  EXPECT_EQ(s.files.clean, "c");
-  EXPECT_EQ(s.inputs, (std::vector<std::string>{"in1", "-", "in2"}));
-  EXPECT_EQ(s.request.nbest, 1);
-  EXPECT_EQ(s.request.context, "");
-  EXPECT_EQ(s.jobs, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  EXPECT_FALSE(s.normalize || s.expect || s.exact || s.help);
-  EXPECT_EQ(s.first_line, 1);
-
-  ASSERT_TRUE(parse(files + std::vector<std::string>{"--nbest", "5", "--context", "hello a",
-                                                     "-word", "w2",
-                                                     "--jobs", "3", "--normalize", "--expect",
-                                                     "u.txt", "--exact", "--first-line", "101"},
-                    &s, &failure));
-  EXPECT_EQ(s.request.nbest, 5);
-  EXPECT_EQ(s.files.word, "w2");
-  EXPECT_EQ(s.request.context, "hello a");
-  EXPECT_EQ(s.jobs, 3);
-  EXPECT_TRUE(s.normalize && s.exact);
-  EXPECT_EQ(s.expect, "u.txt");
-  EXPECT_EQ(s.first_line, 101);
-}
-
-TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
-  slu::UnderstandSettings s;
-  slu::Failure failure;
-  ASSERT_TRUE(parse({"--nbest", "2", "--help"}, &s, &failure));  // files missing
-  EXPECT_TRUE(s.help);
-  const std::vector<std::string> help = lines_of(s.help_text);
-  ASSERT_GE(help.size(), 2u);
-  EXPECT_NE(help[help.size() - 1].find("-fstclean out/pizzeria_clean.fst utterances.txt"),
-            std::string::npos);
-
-  const std::vector<std::string> files = {"-word", "w", "-action", "a", "-fstmodel", "m",
-                                          "-fstclean", "c"};
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{}, "--word is required"},
-      {{"-word", "w", "-action", "a", "-fstmodel", "m"}, "--fstclean is required"},
-      {files + std::vector<std::string>{"--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024"},
-      {files + std::vector<std::string>{"--nbest", "x"}, "Could not convert: --nbest = x"},
-      {files + std::vector<std::string>{"--exact"}, "--exact requires --expect"},
-      {files + std::vector<std::string>{"--expect", "u", "in"}, "FILE excludes --expect"},
-      {files + std::vector<std::string>{"-prevn", "3"}, "The following argument was not expected: -prevn"},
-  };
-  for (const auto &c : cases) {
-    EXPECT_FALSE(parse(c.args, &s, &failure));
-    EXPECT_EQ(failure.message.substr(0, c.message.size()), c.message) << failure.message;
-    EXPECT_EQ(failure.message.find('\n'), std::string::npos);
-    EXPECT_EQ(failure.detail, "(see --help)");
-  }
-}
-
-// ---- Input lines -------------------------------------------------------------------
-
-TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
-  ScratchDir dir;
-  const std::string limit(slu::kMaxLineBytes, 'x');
-  write_file(dir / "a", "one\r\n\ntwo  words\nlast without end");
-  write_file(dir / "b", limit + "\n" + limit + "y\nafter\n" + limit + "z");
-  write_file(dir / "empty", "");
-  slu::InputLines reader({dir / "a", dir / "empty", dir / "b"});
-  EXPECT_EQ(reader.total_bytes(), fs::file_size(dir / "a") + fs::file_size(dir / "b"));
-  const struct {
-    std::string text;
-    bool too_long;
-    std::uint64_t bytes;
-  } expected[] = {
-      {"one", false, 5},
-      {"", false, 1},
-      {"two  words", false, 11},
-      {"last without end", false, 16},
-      {limit, false, limit.size() + 1},
-      {"", true, limit.size() + 2},
-      {"after", false, 6},
-      {"", true, limit.size() + 1},
-  };
-  slu::InputLine line;
-  slu::Failure failure;
-  for (const auto &e : expected) {
-    ASSERT_TRUE(reader.next(&line, &failure));
-    EXPECT_EQ(line.text.size(), e.text.size());
-    EXPECT_TRUE(line.text == e.text);
-    EXPECT_EQ(line.too_long, e.too_long);
-    EXPECT_EQ(line.bytes, e.bytes);
-    EXPECT_TRUE(reader.ready());
-  }
-  EXPECT_FALSE(reader.next(&line, &failure));
-  EXPECT_FALSE(reader.failed());
-}
-
-TEST(InputLines, FilesThatCantBeOpenedOrRead) {
-  ScratchDir dir;
-  write_file(dir / "a", "one\n");
-  slu::Failure failure;
-  EXPECT_FALSE(slu::check_readable({dir / "a", "-", dir / "missing"}, &failure));
-  EXPECT_EQ(failure.message, "can't open:");
-  EXPECT_EQ(failure.detail, dir / "missing");
-
-  slu::InputLines reader({dir / "a", dir.path().string()});
-  EXPECT_EQ(reader.total_bytes(), 0u);  // a folder is not a regular file
-  slu::InputLine line;
-  ASSERT_TRUE(reader.next(&line, &failure));
-  EXPECT_FALSE(reader.next(&line, &failure));
-  EXPECT_TRUE(reader.failed());
-  EXPECT_EQ(failure.message, "can't read:");
-  EXPECT_EQ(failure.detail, dir.path().string());
-}
-
-// ---- The pipeline -----------------------------------------------------------------
-
-// The numbered lines echoed, through `jobs` threads.
-std::string echoed(const std::string &path, int jobs, long first_line, slu::Tally *tally) {
-  const slu::LineHandler echo = [](long number, const slu::InputLine &line, std::string *out,
-                                   slu::Tally *t) {
-    *out += std::to_string(number) + ":" + line.text + "\n";
-    ++(line.text.size() % 2 ? t->failed : t->passed);
-  };
-  slu::InputLines reader({path});
-  slu::PipelineSettings settings;
-  settings.jobs = jobs;
-  settings.first_line = first_line;
-  slu::Failure failure;
-  return test_support::captured([&](std::FILE *out) {
-    EXPECT_TRUE(slu::run_lines(reader, echo, settings, out, tally, &failure));
-  });
-}
-
-TEST(Pipeline, AnyNumberOfThreadsWritesTheAnswersInInputOrder) {
-  ScratchDir dir;
-  std::string input, expected;
-  long odd = 0;
-  for (int i = 0; i < 5000; ++i) {
-    const std::string text(static_cast<std::size_t>(i * 7919 % 300), 'a' + i % 26);
-    input += text + "\n";
-    expected += std::to_string(i + 7) + ":" + text + "\n";
-    odd += text.size() % 2;
-  }
-  write_file(dir / "in", input);
-  for (int jobs : {1, 2, 3, 8}) {
-    slu::Tally tally;
-    EXPECT_EQ(echoed(dir / "in", jobs, 7, &tally), expected) << jobs << " jobs";
-    EXPECT_EQ(tally.failed, odd);
-    EXPECT_EQ(tally.passed, 5000 - odd);
-  }
-}
-
-TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
-  ScratchDir dir;
-  write_file(dir / "in", std::string(100000, '\n'));
-  for (int jobs : {1, 4}) {
-    slu::InputLines reader({dir / "in"});
-    slu::PipelineSettings settings;
-    settings.jobs = jobs;
-    const slu::LineHandler handle = [](long, const slu::InputLine &, std::string *out,
-                                       slu::Tally *) { *out += "answer\n"; };
-    std::FILE *full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    slu::Tally tally;
-    slu::Failure failure;
-    EXPECT_FALSE(slu::run_lines(reader, handle, settings, full, &tally, &failure));
-    EXPECT_EQ(failure.message, "can't write in:");
-    EXPECT_EQ(failure.detail, "stdout");
-    std::fclose(full);
-  }
-}
-
-// ---- --expect, JSON, progress -------------------------------------------------------
-
-slu::Understanding with_actions(const std::vector<std::string> &texts) {
-  slu::Understanding u;
-  slu::Analysis &a = u.analyses.emplace_back();
-  for (const std::string &t : texts) a.actions.push_back({t, 2, {}});
-  return u;
-}
-
-TEST(Expect, LinesSubsequencesAndExactActions) {
-  slu::Expectation e;
-  EXPECT_FALSE(slu::parse_expectation("", &e));
-  EXPECT_FALSE(slu::parse_expectation("# a comment\tx", &e));
-  ASSERT_TRUE(slu::parse_expectation("a b\tx(1)\t\ty z\t", &e));
-  EXPECT_EQ(e.utterance, "a b");
-  EXPECT_EQ(e.actions, (std::vector<std::string>{"x(1)", "y z"}));
-  ASSERT_TRUE(slu::parse_expectation(" hm ", &e));
-  EXPECT_EQ(e.utterance, " hm ");
-  EXPECT_TRUE(e.actions.empty());
-
-  const slu::Understanding abc = with_actions({"a", "b", "c"});
-  slu::Understanding too_many;
-  too_many.error = "more than 59999 words";
-  const struct {
-    std::vector<std::string> expected;
-    const slu::Understanding &got;
-    bool some, exact;  // met as a subsequence, met exactly
-  } cases[] = {
-      {{"a", "b", "c"}, abc, true, true},
-      {{"a", "c"}, abc, true, false},
-      {{"c", "a"}, abc, false, false},
-      {{"a", "a"}, abc, false, false},
-      {{}, abc, true, false},
-      {{}, slu::Understanding(), true, true},
-      {{"a"}, slu::Understanding(), false, false},
-      {{}, too_many, false, false},
-  };
-  for (const auto &c : cases) {
-    EXPECT_EQ(slu::expectation_met(c.expected, c.got, false), c.some);
-    EXPECT_EQ(slu::expectation_met(c.expected, c.got, true), c.exact);
-  }
-  EXPECT_EQ(slu::expectation_failure("u.txt", 12, {"a b", {"x", "y"}}, with_actions({"x"})),
-            "u.txt:12: a b\n  expected: x\ty\n  got:      x\n");
-  EXPECT_EQ(slu::expectation_failure("u.txt", 3, {"a", {}}, too_many),
-            "u.txt:3: a\n  expected: (nothing)\n  got:      (more than 59999 words)\n");
-}
-
-TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
-  slu::Understanding u;
-  u.analyses.push_back({2.5, {{"action(1,\"a\tb\")", 2, {"w1", "w2"}}, {"x", 3, {}}}});
-  u.analyses.push_back({1e7, {}});
-  std::string out;
-  slu::append_json_line(3, "w1 w2", u, &out);
-  EXPECT_EQ(out,
-            "{\"line\":3,\"text\":\"w1 w2\",\"analyses\":[{\"cost\":2.5,\"actions\":["
-            "{\"action\":\"action(1,\\\"a\\tb\\\")\",\"words\":[\"w1\",\"w2\"]},"
-            "{\"action\":\"x\",\"words\":[]}]},{\"cost\":10000000.0,\"actions\":[]}]}\n");
-  u = slu::Understanding();
-  u.budget_reached = true;
-  u.asked = 1000;
-  u.error = "e";
-  out.clear();
-  slu::append_json_line(4, "\xFF", u, &out);
-  EXPECT_EQ(out,
-            "{\"line\":4,\"text\":\"\xEF\xBF\xBD\",\"analyses\":[],\"budget_reached\":true,"
-            "\"asked\":1000,\"error\":\"e\"}\n");
-  out.clear();
-  slu::append_json_error(5, "line longer than 1048576 bytes", &out);
-  EXPECT_EQ(out, "{\"line\":5,\"analyses\":[],\"error\":\"line longer than 1048576 bytes\"}\n");
-}
-
-TEST(Progress, DoneRateAndTimeLeft) {
-  EXPECT_EQ(slu::progress_text(2000, 25, 100, 2.0), "2000 utterances (25%), 1000/s, 6 s left");
-  EXPECT_EQ(slu::progress_text(4000, 100, 100, 2.0), "4000 utterances, 2000/s, 2.0 s");
-  EXPECT_EQ(slu::progress_text(0, 0, 100, 0.0), "0 utterances, 0/s, 0.0 s");
-}
-
-// ---- The program against quiro_slu ------------------------------------------------
 
 // quiro_slu's output for an analysis list given as slu_understand's JSON.
 std::string as_quiro_output(const json &object) {
