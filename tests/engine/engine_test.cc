@@ -127,11 +127,16 @@ struct WordModel {
   StdVectorFst model, clean;
   quiro::SearchModel search;
 
-  explicit WordModel(const std::vector<std::pair<int, float>> &arcs) {
-    std::string text;
-    for (const auto &[action, cost] : arcs)
-      text += "0\t0\t2\t" + std::to_string(action) + "\t" + std::to_string(cost) + "\n";
-    model = text_fst(text + "0\n");
+  explicit WordModel(const std::vector<std::pair<int, float>> &arcs)
+      : WordModel([&arcs] {
+          std::string text;
+          for (const auto &[action, cost] : arcs)
+            text += "0\t0\t2\t" + std::to_string(action) + "\t" + std::to_string(cost) + "\n";
+          return text + "0\n";
+        }()) {}
+  // The model written as text, that reads the word label 2 only.
+  explicit WordModel(const std::string &text) {
+    model = text_fst(text);
     clean = text_fst("0\t0\t2\t2\n0\n");
     quiro::UnusableModel why;
     EXPECT_TRUE(quiro::SearchModel::prepare(model, clean, &search, &why)) << why.reason;
@@ -252,6 +257,58 @@ TEST(LatticeSearch, ConcurrentCallsOnOneModelAgree) {
   for (std::thread &t : threads) t.join();
   for (const auto &mine : got) {
     for (std::size_t k = 0; k < mine.size(); ++k) EXPECT_EQ(mine[k], expected[k % expected.size()]);
+  }
+}
+
+// Each thread keeps its working memory from one call to the next, up to
+// 64 MB, and drops it after a call that needed more: neither changes an
+// answer. Each input is understood first by a thread of its own, on memory
+// never used, then by one thread in turn after a long input that leaves
+// much memory behind, and after one that needs more than is kept (55,000
+// words on a model of 10 states that all read every word: over 70 MB).
+TEST(LatticeSearch, KeptOrDroppedWorkingMemoryChangesNoAnswer) {
+  std::string text;
+  for (int from = 0; from < 10; ++from) {
+    text += std::to_string(from) + "\n";
+    for (int to = 0; to < 10; ++to) {
+      text += std::to_string(from) + "\t" + std::to_string(to) + "\t2\t" +
+              std::to_string(5 + to) + "\t" + std::to_string(1 + from * to % 3) + "\n";
+    }
+  }
+  const WordModel m(text);
+  // Everything an answer shows.
+  const auto answer = [&m](int words, int nbest) {
+    const quiro::SearchResult u = m.find(words, nbest);
+    std::string s = std::to_string(u.asked) + (u.budget_reached ? " budget" : "") + "\n";
+    for (const quiro::SearchPath &path : u.paths) {
+      s += std::to_string(path.cost) + ":";
+      for (const quiro::ActionLine &a : path.actions) {
+        s += " " + std::to_string(a.label) + "@" + std::to_string(a.first_word) + "-" +
+             std::to_string(a.end_word);
+      }
+      s += "\n";
+    }
+    return s;
+  };
+  // (words, analyses asked)
+  const std::pair<int, int> inputs[] = {{1, 1}, {3, 4}, {14, 50}, {0, 3}, {40, 1}, {6, 1000}};
+  const std::pair<int, int> long_inputs[] = {{2000, quiro::kMaxAnalyses}, {55000, 2}};
+
+  std::vector<std::string> fresh;
+  for (const auto &[words, nbest] : inputs) {
+    std::thread([&, words = words, nbest = nbest] { fresh.push_back(answer(words, nbest)); })
+        .join();
+  }
+  std::vector<std::string> reused;
+  std::thread([&] {
+    for (const auto &[long_words, long_nbest] : long_inputs) {
+      answer(long_words, long_nbest);
+      for (const auto &[words, nbest] : inputs) reused.push_back(answer(words, nbest));
+    }
+  }).join();
+  ASSERT_EQ(reused.size(), std::size(long_inputs) * fresh.size());
+  for (std::size_t k = 0; k < reused.size(); ++k) {
+    EXPECT_EQ(reused[k], fresh[k % fresh.size()]) << "input " << k % fresh.size();
   }
 }
 
