@@ -2,19 +2,21 @@
 #   make test      build and run every test
 #   make demo      build, then run the tool chain on the bundled example
 #   make sanitize  the whole test suite in an ASan+UBSan build
+#   make tsan      the concurrency tests in a ThreadSanitizer build
 #   make bench     build and run the benchmarks
 #   make fuzz      run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make memcheck  the runner's end-to-end tests under valgrind memcheck
 #   make install   build, then install the programs and libraries under PREFIX
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 MEMCHECK_BUILD ?= build-memcheck
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build test demo sanitize bench fuzz memcheck install clean
+.PHONY: all deps build test demo sanitize tsan bench fuzz memcheck install clean
 
 all: build
 
@@ -42,6 +44,13 @@ sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS) -- --no-print-directory
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Only the tests labelled concurrency (threads, processes side by side), and
+# only what they run is built.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLU_TSAN=ON $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target concurrency_tests -- --no-print-directory
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest -L concurrency --output-on-failure -j $(JOBS)
+
 bench: build
 	bash scripts/bench.sh $(BUILD)
 
@@ -55,4 +64,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(MEMCHECK_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(MEMCHECK_BUILD)

@@ -38,17 +38,14 @@ for grammar in "$root"/examples/*.xml; do
   echo "== slu_make_model -prefix $p"
   "$build/bin/slu_make_model" -prefix "$p"
 
-  utterances=$root/examples/$name.utterances
-  if [ -f "$utterances" ]; then
-    echo "== quiro_slu on examples/$name.utterances"
-    while IFS= read -r line || [ -n "$line" ]; do
-      case $line in '' | '#'*) continue ;; esac
-      words=${line%%$'\t'*}
-      echo "> $words"
-      printf '%s\n' "$words" | "$runner" -word "${p}_dico_word.txt" -action "${p}_dico_action.txt" \
-        -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" 2> /dev/null | sed 's/^/    /'
-    done < "$utterances"
-  fi
+  echo "== quiro_slu on examples/$name.utterances"
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in '' | '#'*) continue ;; esac
+    words=${line%%$'\t'*}
+    echo "> $words"
+    printf '%s\n' "$words" | "$runner" -word "${p}_dico_word.txt" -action "${p}_dico_action.txt" \
+      -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" 2> /dev/null | sed 's/^/    /'
+  done < "$root/examples/$name.utterances"
 
   # slu_check: the grammar's findings by line (the examples check clean),
   # the example phrase of every action, and every transducer drawn as SVG.
@@ -72,7 +69,6 @@ expect_status=0
 for utterances in "$root"/examples/*.utterances; do
   name=$(basename "${utterances%.utterances}")
   p=$demo/$name
-  [ -e "${p}_model.fst" ] || continue
   report=$("$build/bin/slu_understand" -word "${p}_dico_word.txt" \
     -action "${p}_dico_action.txt" -fstmodel "${p}_model.fst" -fstclean "${p}_clean.fst" \
     --expect "$utterances" --exact) || expect_status=1

@@ -53,7 +53,6 @@ bash "$root/tests/engine/run_utterances.sh" "$shadow" "$fixture.xml" "$fixture.u
   "$work/e2e/two_sections" "$fixture.transcript" || status=1
 for grammar in "$root"/examples/*.xml; do
   name=$(basename "$grammar" .xml)
-  [ -f "$root/examples/$name.utterances" ] || continue
   echo "== end to end: $name"
   bash "$root/tests/engine/run_utterances.sh" "$shadow" "$grammar" \
     "$root/examples/$name.utterances" "$work/e2e/$name" || status=1

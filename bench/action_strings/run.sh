@@ -10,10 +10,7 @@ source "$(dirname "$0")/../common.sh" 5 "$@"
 program=$build/bin/slu_action_strings
 compiler=$build/bin/slu_compile
 section=1
-
-for tool in "$program" "$compiler"; do
-  [ -x "$tool" ] || { echo "action_strings bench: no $tool, skipped"; exit 0; }
-done
+require_programs "$program" "$compiler"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,13 +1,15 @@
-// slu_action_strings run as a program, with the real OpenFst tools, on
-// models compiled by hand from a two-section grammar's transducers.
+// slu_action_strings run as a program, with the real OpenFst tools, on the
+// test models of the two-section fixture grammar (built by the test
+// test_models from tests/engine/fixture/two_sections.xml): section 1 has a
+// strict sequence with the sequence action "accueil" and the keywords
+// "je suis" (nom) and "merci" (#end), then a variable sequence with "rouge"
+// (couleur) and "fini" (#end); section 2 has a strict repeated sequence
+// with the keyword "un deux trois".
 //
-// The grammar: section 1 (start "bonjour") has a strict sequence with the
-// sequence action "accueil" and the keywords "je suis" (nom) and "merci"
-// (#end), then a variable sequence with "rouge" (couleur) and "fini" (#end);
-// section 2 (start "deux") has a strict repeated sequence with the keyword
-// "un deux trois". The files below are what the compiler writes for it.
+// Every action costs the program two shell commands of OpenFst tools: the
+// tests of paths and messages run on one action of section 2, or its
+// three. `make bench` runs a whole section of an example grammar.
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,72 +20,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::lines_of;
 using test_support::read_file;
 using test_support::run_program;
 using test_support::RunResult;
 using test_support::ScratchDir;
 using test_support::write_file;
 
-const char kWordTable[] =
-    "<epsilon> 0\n<joker> 1\nbonjour 2\nau 3\nrevoir 4\nje 5\nsuis 6\n"
-    "merci 7\nrouge 8\nfini 9\ndeux 10\nstop 11\nun 12\ntrois 13\n";
-
-const char kActionTable[] =
-    "<epsilon> 0\n<joker> 1\n"
-    "change_section(1,\"ouvrir\",\"bonjour\") 2\n"
-    "change_section(0,\"fermer\",\"au_revoir\") 3\n"
-    "accueil 4\n"
-    "action(1,1,0,\"nom\",\"je_suis\") 5\n"
-    "action(1,1,1,\"#end\",\"merci\") 6\n"
-    "action(1,1,2,\"#ENDSEQUENCE(1)\",\"\") 7\n"
-    "action(1,2,2,\"couleur\",\"rouge\") 8\n"
-    "action(1,2,3,\"#end\",\"fini\") 9\n"
-    "action(1,2,4,\"#ENDSEQUENCE(2)\",\"\") 10\n"
-    "action(1,2,4,\"#ENDSECTION(1)\",\"\") 11\n"
-    "change_section(0,\"close\",\"\") 12\n"
-    "change_section(2,\"s2\",\"deux\") 13\n"
-    "change_section(0,\"e2\",\"stop\") 14\n"
-    "action(2,1,4,\"x\",\"un_deux_trois\") 15\n"
-    "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\") 16\n"
-    "action(2,1,6,\"#ENDSECTION(2)\",\"\") 17\n";
-
-const char kSection1[] =
-    "0\t1\t<epsilon>\t4\t0\n"
-    "1\t2\tje\t5\t0\n"
-    "2\t3\tsuis\t0\t0\n"
-    "3\t100\n"
-    "1\t3\t<joker>\t5\t100\n"
-    "3\t4\tmerci\t6\t0\n"
-    "4\t100\n"
-    "3\t4\t<joker>\t6\t100\n"
-    "4\t5\t<epsilon>\t7\t0\n"
-    "5\n"
-    "5\t6\trouge\t8\t0\n"
-    "6\t5\t<epsilon>\t0\t0\n"
-    "6\t100\n"
-    "5\t7\tfini\t9\t0\n"
-    "7\t5\t<epsilon>\t0\t0\n"
-    "7\t100\n"
-    "7\t8\t<epsilon>\t10\t0\n"
-    "8\t100\n"
-    "8\t9\t<epsilon>\t11\t0\n"
-    "9\t10\t<epsilon>\t12\t0\n"
-    "10\n";
-
-const char kSection2[] =
-    "0\t1\t<epsilon>\t11\t0\n"
-    "1\t2\tun\t15\t0\n"
-    "2\t3\tdeux\t0\t0\n"
-    "2\t3\t<epsilon>\t0\t10\n"
-    "3\t4\ttrois\t0\t0\n"
-    "4\t2\tun\t15\t0\n"
-    "4\t100\n"
-    "1\t4\t<joker>\t15\t100\n"
-    "4\t5\t<epsilon>\t16\t0\n"
-    "5\t100\n"
-    "5\t6\t<epsilon>\t17\t0\n"
-    "6\t7\t<epsilon>\t12\t0\n"
-    "7\n";
+// The fixture's files, as slu_compile and slu_make_model wrote them.
+const std::string kWordTable = MODEL_PREFIX "_dico_word.txt";
+const std::string kActionTable = MODEL_PREFIX "_dico_action.txt";
+const std::string kSection1Strings = MODEL_PREFIX "_section1_strings.fst";
+const std::string kSection2Strings = MODEL_PREFIX "_section2_strings.fst";
 
 const char kSection1Phrases[] =
     "action(1,1,0,\"nom\",\"je_suis\")\tje suis\n"
@@ -99,33 +47,45 @@ const char kSection2Phrases[] =
     "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tun deux trois\n"
     "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tun deux trois\n";
 
+// The fixture's action table without the lines whose text begins with
+// one of `left_out`.
+std::string action_table_without(const std::vector<std::string> &left_out) {
+  std::string table;
+  for (const std::string &line : lines_of(read_file(kActionTable))) {
+    bool keep = true;
+    for (const std::string &text : left_out) keep = keep && line.rfind(text, 0) != 0;
+    if (keep) table += line + "\n";
+  }
+  return table;
+}
+
+// The code of an action of the fixture's action table.
+std::string code_of(const std::string &action) {
+  for (const std::string &line : lines_of(read_file(kActionTable))) {
+    if (line.rfind(action + " ", 0) == 0) return line.substr(action.size() + 1);
+  }
+  ADD_FAILURE() << "no action " << action;
+  return "";
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
-  // The models are built once: each section's transducer with the outputs
-  // that are not actions of that section relabelled to epsilon
-  // ("_strings"), the raw section 2 transducer, and a model whose only path
-  // outputs action 5 without reading a word.
+  // Files of the tests' own, made once: the fixture's action table with
+  // one action of section 2 left, the raw section 2 transducer, whose
+  // paths all first output section 1's end-of-section action, and a model
+  // whose only path outputs section 2's first action without reading a
+  // word.
   static void SetUpTestSuite() {
     models_ = new ScratchDir;
     const ScratchDir &m = *models_;
-    write_file(m / "dico_word.txt", kWordTable);
-    write_file(m / "dico_action.txt", kActionTable);
-    write_file(m / "section1.txt", kSection1);
-    write_file(m / "section2.txt", kSection2);
-    write_file(m / "pairs1.txt", "4 0\n12 0\n");
-    write_file(m / "pairs2.txt", "11 0\n12 0\n");
-    write_file(m / "epsilon.txt", "0\t1\t<epsilon>\t5\t0\n1\n");
-    const std::string bin = std::string(FST_BIN_DIR) + "/";
-    const std::string dir = m.path().string() + "/";
-    const std::string compile =
-        bin + "fstcompile --isymbols=" + dir + "dico_word.txt ";
+    write_file(m / "one_action.txt", action_table_without({"action(2,1,5,", "action(2,1,6,"}));
+    write_file(m / "epsilon.txt",
+               "0\t1\t<epsilon>\t" + code_of("action(2,1,4,\"x\",\"un_deux_trois\")") +
+                   "\t0\n1\n");
+    const std::string compile = std::string(FST_BIN_DIR) + "/fstcompile --isymbols=" + kWordTable;
     const std::string commands[] = {
-        compile + dir + "section1.txt | " + bin + "fstrelabel --relabel_opairs=" +
-            dir + "pairs1.txt > " + dir + "section1_strings.fst",
-        compile + dir + "section2.txt | " + bin + "fstrelabel --relabel_opairs=" +
-            dir + "pairs2.txt > " + dir + "section2_strings.fst",
-        compile + dir + "section2.txt > " + dir + "section2.fst",
-        compile + dir + "epsilon.txt > " + dir + "epsilon.fst",
+        compile + " " + MODEL_PREFIX "_section2.txt > " + (m / "section2.fst"),
+        compile + " " + (m / "epsilon.txt") + " > " + (m / "epsilon.fst"),
     };
     for (const std::string &command : commands) {
       ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -137,10 +97,11 @@ class EndToEnd : public ::testing::Test {
   }
 
   static std::string model(const std::string &name) { return *models_ / name; }
+  static std::string one_action() { return model("one_action.txt"); }
 
   RunResult run(const std::string &fst, const std::string &section,
-                const std::string &action = model("dico_action.txt"),
-                const std::string &dico = model("dico_word.txt")) {
+                const std::string &action = kActionTable,
+                const std::string &dico = kWordTable) {
     return run_program(SLU_ACTION_STRINGS,
                        {"-action", action, "-fst", fst, "-dico", dico,
                         "-section", section},
@@ -154,21 +115,26 @@ class EndToEnd : public ::testing::Test {
 ScratchDir *EndToEnd::models_ = nullptr;
 
 TEST_F(EndToEnd, OnePhrasePerActionOfTheSection) {
-  RunResult r = run(model("section1_strings.fst"), "1");
+  RunResult r = run(kSection1Strings, "1");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kSection1Phrases);
   EXPECT_EQ(r.err, "");
 
-  r = run(model("section2_strings.fst"), "2");
+  r = run(kSection2Strings, "2");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kSection2Phrases);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(EndToEnd, TemporaryFilesHoldTheLastActionsData) {
-  RunResult r = run(model("section2_strings.fst"), "2");
+  RunResult r = run(kSection2Strings, "2");
   ASSERT_EQ(r.status, 0);
+  // The acceptor of the last action: the section's other actions on a loop,
+  // then the last one.
   EXPECT_EQ(read_file(work_ / "temp.tmp"),
-            "0\t0\t15\n0\t0\t16\n0\t1\t17\n1\n");
+            "0\t0\t" + code_of("action(2,1,4,\"x\",\"un_deux_trois\")") + "\n" +
+            "0\t0\t" + code_of("action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")") + "\n" +
+            "0\t1\t" + code_of("action(2,1,6,\"#ENDSECTION(2)\",\"\")") + "\n1\n");
   EXPECT_GT(fs::file_size(work_ / "temp.fst"), 0u);
   // The best path of the last action, printed with the words' spelling.
   const std::string words = read_file(work_ / "temp.fst.txt");
@@ -177,44 +143,37 @@ TEST_F(EndToEnd, TemporaryFilesHoldTheLastActionsData) {
 }
 
 TEST_F(EndToEnd, WarningWhereTheModelHasNoWords) {
+  const std::string phrase = "action(2,1,4,\"x\",\"un_deux_trois\")\tun deux trois\n";
+  const std::string warning = "action(2,1,4,\"x\",\"un_deux_trois\")\tWARNING\n";
   // An action that no path of the model outputs.
-  const std::string extended = work_ / "extended_action.txt";
-  write_file(extended, std::string(kActionTable) +
-                           "action(2,9,9,\"orphan\",\"\") 18\n");
-  RunResult r = run(model("section2_strings.fst"), "2", extended);
+  const std::string orphan = work_ / "orphan_action.txt";
+  write_file(orphan, read_file(one_action()) + "action(2,9,9,\"orphan\",\"\") 99\n");
+  RunResult r = run(kSection2Strings, "2", orphan);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string(kSection2Phrases) +
-                       "action(2,9,9,\"orphan\",\"\")\tWARNING\n");
+  EXPECT_EQ(r.out, phrase + "action(2,9,9,\"orphan\",\"\")\tWARNING\n");
 
   // The raw section transducer: every path first outputs section 1's
   // end-of-section action, which the acceptor refuses.
-  r = run(model("section2.fst"), "2");
+  r = run(model("section2.fst"), "2", one_action());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "action(2,1,4,\"x\",\"un_deux_trois\")\tWARNING\n"
-            "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tWARNING\n"
-            "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tWARNING\n");
+  EXPECT_EQ(r.out, warning);
 
   // A best path that reads no word.
-  r = run(model("epsilon.fst"), "1");
+  r = run(model("epsilon.fst"), "2", one_action());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-            "action(1,1,0,\"nom\",\"je_suis\")\tWARNING");
+  EXPECT_EQ(r.out, warning);
   EXPECT_EQ(r.err, "");
 }
 
 TEST_F(EndToEnd, MissingModelGivesWarningsAndTheToolsComplaints) {
-  RunResult r = run(work_ / "no_such_model.fst", "2");
+  RunResult r = run(work_ / "no_such_model.fst", "2", one_action());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "action(2,1,4,\"x\",\"un_deux_trois\")\tWARNING\n"
-            "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tWARNING\n"
-            "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tWARNING\n");
+  EXPECT_EQ(r.out, "action(2,1,4,\"x\",\"un_deux_trois\")\tWARNING\n");
   EXPECT_NE(r.err.find("no_such_model.fst"), std::string::npos) << r.err;
 }
 
 TEST_F(EndToEnd, SectionWithoutActionTouchesNothing) {
-  RunResult r = run(model("section1_strings.fst"), "3");
+  RunResult r = run(kSection1Strings, "3");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -223,7 +182,8 @@ TEST_F(EndToEnd, SectionWithoutActionTouchesNothing) {
 
 TEST_F(EndToEnd, PathsReachTheToolsUnchanged) {
   // Folder and file names that a shell would otherwise split, expand or
-  // run; none of them may create the "pwned" files.
+  // run; none of them may create the "pwned" files. One action is enough
+  // to hand them to both commands.
   const std::string names[] = {
       "with space",
       "it's",
@@ -239,11 +199,11 @@ TEST_F(EndToEnd, PathsReachTheToolsUnchanged) {
     fs::create_directories(dir);
     const std::string fst = (dir / (name + ".fst")).string();
     const std::string dico = (dir / (name + ".txt")).string();
-    fs::copy_file(model("section1_strings.fst"), fst);
-    fs::copy_file(model("dico_word.txt"), dico);
-    RunResult r = run(fst, "1", model("dico_action.txt"), dico);
+    fs::copy_file(kSection2Strings, fst);
+    fs::copy_file(kWordTable, dico);
+    RunResult r = run(fst, "2", one_action(), dico);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kSection1Phrases);
+    EXPECT_EQ(r.out, "action(2,1,4,\"x\",\"un_deux_trois\")\tun deux trois\n");
     EXPECT_EQ(r.err, "");
     for (const char *pwned : {"pwned1", "pwned2", "pwned3", "pwned4"}) {
       EXPECT_FALSE(fs::exists(work_ / pwned)) << pwned;
@@ -277,7 +237,7 @@ TEST_F(EndToEnd, FatalErrorsEndWithStatusOne) {
 
   // The acceptor can't be written: nothing on standard output.
   fs::create_directory(work_ / "temp.tmp");
-  r = run(model("section1_strings.fst"), "1");
+  r = run(kSection2Strings, "2");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "ERREUR : can't write in: temp.tmp\n");
@@ -292,60 +252,5 @@ TEST_F(EndToEnd, HelpPrintsTheUsage) {
                        " [options] \n-action <caction>\n-fst <fst>\n"
                        "-dico <dico>\n-section <section>\n");
 }
-
-#if defined(SLU_COMPILE) && defined(SLU_MAKE_MODEL)
-// The same grammar written in the markup, compiled by slu_compile, with the
-// strings models that slu_make_model builds from the compiler's files.
-TEST(CompiledGrammar, PhrasesOfEverySection) {
-  ScratchDir dir;
-  const std::string grammar =
-      "<grammar>\n"
-      "<section id=\"1\" action_start=\"ouvrir\" start=\"bonjour\" "
-      "action_end=\"fermer\" end=\"au revoir\">\n"
-      "  <sequence ordre=\"strict\" action=\"accueil\">\n"
-      "    <keyword action=\"nom\">je suis</keyword>\n"
-      "    <keyword action=\"#end\">merci</keyword>\n"
-      "  </sequence>\n"
-      "  <sequence ordre=\"variable\">\n"
-      "    <keyword action=\"couleur\">rouge</keyword>\n"
-      "    <keyword action=\"#end\">fini</keyword>\n"
-      "  </sequence>\n"
-      "</section>\n"
-      "<section id=\"2\" action_start=\"s2\" start=\"deux\" "
-      "action_end=\"e2\" end=\"stop\">\n"
-      "  <sequence ordre=\"strict\" repetition=\"oui\">\n"
-      "    <keyword action=\"x\">un deux trois</keyword>\n"
-      "  </sequence>\n"
-      "</section>\n"
-      "</grammar>\n";
-  const std::string prefix = dir / "g";
-  const RunResult compiled =
-      run_program(SLU_COMPILE, {"-prefix", prefix}, dir.path().string(), grammar);
-  ASSERT_EQ(compiled.status, 0) << compiled.err;
-
-  const RunResult built = run_program(SLU_MAKE_MODEL, {"-prefix", prefix}, dir.path().string());
-  ASSERT_EQ(built.status, 0) << built.err;
-
-  std::string phrases;
-  for (int section : {1, 2}) {
-    const std::string id = std::to_string(section);
-    const std::string model = prefix + "_section" + id + "_strings.fst";
-    ScratchDir work;
-    RunResult r = run_program(
-        SLU_ACTION_STRINGS,
-        {"-action", prefix + "_dico_action.txt", "-fst", model, "-dico",
-         prefix + "_dico_word.txt", "-section", id},
-        work.path().string());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    phrases += r.out;
-  }
-  EXPECT_EQ(phrases,
-            std::string(kSection1Phrases) +
-                "action(2,1,4,\"x\",\"un_deux_trois\")\tun deux trois\n"
-                "action(2,1,5,\"#ENDSEQUENCE(1)\",\"\")\tun deux trois\n"
-                "action(2,1,6,\"#ENDSECTION(2)\",\"\")\tun deux trois\n");
-}
-#endif  // SLU_COMPILE && SLU_MAKE_MODEL
 
 }  // namespace

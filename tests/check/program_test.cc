@@ -86,6 +86,15 @@ TEST(Program, ExitStatuses) {
   EXPECT_EQ(draw.out, "");
   EXPECT_EQ(lines(draw.err).back(), "ERREUR : can't write in: clean.xml/clean_section0.svg");
 
+  // No dot on the PATH.
+  fs::create_directory(dir / "no_tools");
+  const RunResult no_dot = run_program(
+      "env", {"PATH=" + (dir / "no_tools"), SLU_CHECK, "--draw", "drawings", "clean.xml"},
+      dir.path().string());
+  EXPECT_EQ(no_dot.status, 1);
+  EXPECT_EQ(no_dot.out, "");
+  EXPECT_EQ(no_dot.err, "ERREUR : can't run: dot\n");
+
   const RunResult json = run_program(SLU_CHECK, {"--json", "--strict", "warning.xml"}, dir.path().string());
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(nlohmann::json::parse(json.out)["status"], 1);

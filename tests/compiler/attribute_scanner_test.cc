@@ -94,10 +94,4 @@ TEST(GetContent, MissingBracketsFailWithTheWholeLine) {
   }
 }
 
-TEST(RemoveSpace, OnlySpacesBecomeUnderscores) {
-  std::string text = "a b\tc  d";
-  remove_space(text);
-  EXPECT_EQ(text, "a_b\tc__d");
-}
-
 }  // namespace

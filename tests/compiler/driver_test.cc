@@ -17,17 +17,12 @@ using namespace slu::compiler;
 
 namespace fs = std::filesystem;
 
-const char kGrammar[] =
-    "<section id=\"1\" action_start=\"ouvrir\" start=\"bonjour\" "
-    "action_end=\"fermer\" end=\"au revoir\">\n"
-    "<sequence ordre=\"variable\">\n"
-    "<keyword action=\"nom\">je suis</keyword>\n"
-    "<keyword action=\"#end\">merci</keyword>\n"
-    "</sequence>\n"
-    "<section id=\"2\" action_start=\"s2\" start=\"deux\" "
-    "action_end=\"e2\" end=\"stop\">\n"
-    "<sequence ordre=\"strict\" repetition=\"oui\">\n"
-    "<keyword action=\"x\">un deux trois</keyword>";  // no final line end
+// The two-section fixture grammar.
+std::string fixture() {
+  static const std::string text = test_support::read_file(TWO_SECTIONS_GRAMMAR);
+  EXPECT_NE(text.find("<section id=\"2\""), std::string::npos) << TWO_SECTIONS_GRAMMAR;
+  return text;
+}
 
 // A stream and a text in memory are cut into the same lines: at each line
 // end, and after at most 7999 bytes; a NUL byte ends the line for the
@@ -80,12 +75,12 @@ class CompileGrammar : public testing::Test {
 };
 
 TEST_F(CompileGrammar, StreamAndTextGiveTheSameFiles) {
-  std::string grammar = kGrammar;
+  std::string grammar = fixture();
   std::FILE *in = fmemopen(&grammar[0], grammar.size(), "r");
   ASSERT_NE(in, nullptr);
   ASSERT_TRUE(compile_grammar(in, prefix("stream"), &failure_));
   std::fclose(in);
-  ASSERT_TRUE(compile_grammar_text(kGrammar, prefix("text"), &failure_));
+  ASSERT_TRUE(compile_grammar_text(fixture(), prefix("text"), &failure_));
   EXPECT_EQ(files("text"), files("stream"));
   EXPECT_EQ(files("text").size(), 9u);
 }
@@ -93,15 +88,16 @@ TEST_F(CompileGrammar, StreamAndTextGiveTheSameFiles) {
 TEST_F(CompileGrammar, AFailureLeavesNothingBehindForTheNextCompile) {
   // Fails in the middle of the second section, its dictionaries and
   // counters well advanced and its files open.
-  const std::string broken = std::string(kGrammar) + "\n<sequence ordre=\"x\">\n";
+  std::string broken = fixture();
+  broken.insert(broken.rfind("</section>"), "<sequence ordre=\"x\">\n");
   EXPECT_FALSE(compile_grammar_text(broken, prefix("again"), &failure_));
   EXPECT_EQ(failure_.message, "wrong value for attribut ordre:");
   EXPECT_EQ(failure_.detail, "<sequence ordre=\"x\">\n");
   // What was written before the failure is in the files, flushed.
   EXPECT_NE(files("again").at("g_section2.txt").find("\tun\t"), std::string::npos);
 
-  ASSERT_TRUE(compile_grammar_text(kGrammar, prefix("again"), &failure_));
-  ASSERT_TRUE(compile_grammar_text(kGrammar, prefix("fresh"), &failure_));
+  ASSERT_TRUE(compile_grammar_text(fixture(), prefix("again"), &failure_));
+  ASSERT_TRUE(compile_grammar_text(fixture(), prefix("fresh"), &failure_));
   EXPECT_EQ(files("again"), files("fresh"));
 }
 

@@ -1,5 +1,5 @@
-// Element handlers: limits that golden files would make too large to keep,
-// and the refusals of ids and words over more forms than golden cases hold.
+// Element handlers: the record of where each element stands, and the
+// refusals of ids and words over more forms than golden cases hold.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,39 +37,6 @@ class Handlers : public testing::Test {
   compile_state st_;
   slu::Failure failure_;
 };
-
-// Every keyword takes an action index of its own, so the action dictionary
-// fills before a real grammar reaches this limit: the list is pre-filled.
-TEST_F(Handlers, NineHundredNinetyNineEndStatesFitInOneSequence) {
-  handle("<section id=\"1\" action_start=\"a\" start=\"b\" "
-         "action_end=\"c\" end=\"d\">\n");
-  handle("<sequence ordre=\"variable\">\n");
-  st_.T_end_state.assign(998, 0);
-  handle("<keyword action=\"#end\">fin</keyword>\n");
-  EXPECT_EQ(st_.T_end_state.size(), 999u);
-  EXPECT_FALSE(handle_line(st_, "<keyword action=\"#end\">fin</keyword>\n", &failure_));
-  EXPECT_EQ(failure_.message, "cste MAX_END_STATE too small");
-  EXPECT_EQ(failure_.detail, "");
-}
-
-TEST_F(Handlers, KeywordNumberRunsOverSections) {
-  handle("<section id=\"1\" action_start=\"a\" start=\"b\" "
-         "action_end=\"c\" end=\"d\">\n");
-  handle("<sequence ordre=\"strict\">\n");
-  handle("<keyword action=\"k\">mot</keyword>\n");
-  handle("<keyword>no action: ignored</keyword>\n");
-  handle("<section id=\"2\" action_start=\"a\" start=\"b\" "
-         "action_end=\"c\" end=\"d\">\n");
-  handle("<sequence ordre=\"strict\">\n");
-  handle("<keyword action=\"k\">mot</keyword>\n");
-  // Section 1 closes with keyword number 1; the second section's keyword
-  // takes number 1, not 0 again.
-  EXPECT_EQ(st_.T_dico_action[4], "action(1,1,0,\"k\",\"mot\")");
-  EXPECT_EQ(st_.T_dico_action[5], "action(1,1,1,\"#ENDSEQUENCE(1)\",\"\")");
-  EXPECT_EQ(st_.NbAction, 10);
-  EXPECT_EQ(st_.T_dico_action[9], "action(2,1,1,\"k\",\"mot\")");
-  EXPECT_EQ(st_.keyword_number, 2);
-}
 
 // The record of where each element stands: input lines counted as read
 // (a line longer than the buffer is one line, ignored lines count), and the

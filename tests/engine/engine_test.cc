@@ -17,6 +17,7 @@
 #include "grammar_files.h"
 #include "lattice_search.h"
 #include "model_file.h"
+#include "fst_text.h"
 #include "slu_engine.h"
 #include "test_support.h"
 #include "text_scan.h"
@@ -28,7 +29,9 @@ using fst::StdArc;
 using fst::StdVectorFst;
 using quiro::clean_input;
 using quiro::CleanInput;
+using test_support::exactly;
 using test_support::ScratchDir;
+using test_support::text_fst;
 using test_support::write_file;
 
 struct ModelFiles {
@@ -124,14 +127,17 @@ struct WordModel {
   StdVectorFst model, clean;
   quiro::SearchModel search;
 
-  explicit WordModel(const std::vector<std::pair<int, float>> &arcs) {
-    for (StdVectorFst *f : {&model, &clean}) {
-      f->AddState();
-      f->SetStart(0);
-      f->SetFinal(0, StdArc::Weight::One());
-    }
-    for (const auto &[action, cost] : arcs) model.AddArc(0, StdArc(2, action, cost, 0));
-    clean.AddArc(0, StdArc(2, 2, StdArc::Weight::One(), 0));
+  explicit WordModel(const std::vector<std::pair<int, float>> &arcs)
+      : WordModel([&arcs] {
+          std::string text;
+          for (const auto &[action, cost] : arcs)
+            text += "0\t0\t2\t" + std::to_string(action) + "\t" + std::to_string(cost) + "\n";
+          return text + "0\n";
+        }()) {}
+  // The model written as text, that reads the word label 2 only.
+  explicit WordModel(const std::string &text) {
+    model = text_fst(text);
+    clean = text_fst("0\t0\t2\t2\n0\n");
     quiro::UnusableModel why;
     EXPECT_TRUE(quiro::SearchModel::prepare(model, clean, &search, &why)) << why.reason;
   }
@@ -284,6 +290,58 @@ TEST(LatticeSearch, ConcurrentCallsOnOneModelAgree) {
   }
 }
 
+// Each thread keeps its working memory from one call to the next, up to
+// 64 MB, and drops it after a call that needed more: neither changes an
+// answer. Each input is understood first by a thread of its own, on memory
+// never used, then by one thread in turn after a long input that leaves
+// much memory behind, and after one that needs more than is kept (55,000
+// words on a model of 10 states that all read every word: over 70 MB).
+TEST(LatticeSearch, KeptOrDroppedWorkingMemoryChangesNoAnswer) {
+  std::string text;
+  for (int from = 0; from < 10; ++from) {
+    text += std::to_string(from) + "\n";
+    for (int to = 0; to < 10; ++to) {
+      text += std::to_string(from) + "\t" + std::to_string(to) + "\t2\t" +
+              std::to_string(5 + to) + "\t" + std::to_string(1 + from * to % 3) + "\n";
+    }
+  }
+  const WordModel m(text);
+  // Everything an answer shows.
+  const auto answer = [&m](int words, int nbest) {
+    const quiro::SearchResult u = m.find(words, nbest);
+    std::string s = std::to_string(u.asked) + (u.budget_reached ? " budget" : "") + "\n";
+    for (const quiro::SearchPath &path : u.paths) {
+      s += std::to_string(path.cost) + ":";
+      for (const quiro::ActionLine &a : path.actions) {
+        s += " " + std::to_string(a.label) + "@" + std::to_string(a.first_word) + "-" +
+             std::to_string(a.end_word);
+      }
+      s += "\n";
+    }
+    return s;
+  };
+  // (words, analyses asked)
+  const std::pair<int, int> inputs[] = {{1, 1}, {3, 4}, {14, 50}, {0, 3}, {40, 1}, {6, 1000}};
+  const std::pair<int, int> long_inputs[] = {{2000, quiro::kMaxAnalyses}, {55000, 2}};
+
+  std::vector<std::string> fresh;
+  for (const auto &[words, nbest] : inputs) {
+    std::thread([&, words = words, nbest = nbest] { fresh.push_back(answer(words, nbest)); })
+        .join();
+  }
+  std::vector<std::string> reused;
+  std::thread([&] {
+    for (const auto &[long_words, long_nbest] : long_inputs) {
+      answer(long_words, long_nbest);
+      for (const auto &[words, nbest] : inputs) reused.push_back(answer(words, nbest));
+    }
+  }).join();
+  ASSERT_EQ(reused.size(), std::size(long_inputs) * fresh.size());
+  for (std::size_t k = 0; k < reused.size(); ++k) {
+    EXPECT_EQ(reused[k], fresh[k % fresh.size()]) << "input " << k % fresh.size();
+  }
+}
+
 // ---- init_slu -----------------------------------------------------------------
 
 void write_model(const StdVectorFst &f, const std::string &path) {
@@ -295,15 +353,26 @@ TEST(InitSlu, UnreadableFilesEndTheProcessNamingThem) {
   const std::string text = dir / "not_a_model.fst";
   write_file(text, "0\t1\ta\ta\n1\n");
   const std::string missing = dir / "missing.fst";
-  const ModelFiles &f = kFixture;
-  EXPECT_EXIT(init_slu(missing.c_str(), f.actions.c_str(), f.model.c_str(), f.clean.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(f.words.c_str(), missing.c_str(), f.model.c_str(), f.clean.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(f.words.c_str(), f.actions.c_str(), missing.c_str(), f.clean.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : can't open: " + missing + "\n$");
-  EXPECT_EXIT(init_slu(f.words.c_str(), f.actions.c_str(), f.model.c_str(), text.c_str()),
-              testing::ExitedWithCode(1), "ERREUR : not an OpenFst model: " + text + "\n$");
+  // The fixture's files with one of them replaced.
+  const auto replaced = [](std::string ModelFiles::*file, const std::string &path) {
+    ModelFiles files = kFixture;
+    files.*file = path;
+    return files;
+  };
+  const struct {
+    ModelFiles files;
+    std::string message;
+  } cases[] = {
+      {replaced(&ModelFiles::words, missing), "can't open: " + missing},
+      {replaced(&ModelFiles::actions, missing), "can't open: " + missing},
+      {replaced(&ModelFiles::model, missing), "can't open: " + missing},
+      {replaced(&ModelFiles::clean, text), "not an OpenFst model: " + text},
+  };
+  for (const auto &c : cases) {
+    const ModelFiles &m = c.files;
+    EXPECT_EXIT(init_slu(m.words.c_str(), m.actions.c_str(), m.model.c_str(), m.clean.c_str()),
+                testing::ExitedWithCode(1), exactly("ERREUR : " + c.message + "\n"));
+  }
 }
 
 // Models that a shortest-path search can't be trusted on are refused before
@@ -311,26 +380,11 @@ TEST(InitSlu, UnreadableFilesEndTheProcessNamingThem) {
 // without end), and a cycle without cost that reads no word.
 TEST(InitSlu, ModelsTheSearchCantHandleAreRefused) {
   // 0 -<eps>:<eps>/-1-> 0, 0 -2:2-> 1, 1 final.
-  StdVectorFst negative;
-  negative.AddState();
-  negative.AddState();
-  negative.SetStart(0);
-  negative.AddArc(0, StdArc(0, 0, -1, 0));
-  negative.AddArc(0, StdArc(2, 2, 0, 1));
-  negative.SetFinal(1, StdArc::Weight::One());
+  const StdVectorFst negative = text_fst("0\t0\t0\t0\t-1\n0\t1\t2\t2\n1\n");
   // 0 -<eps>:5-> 1 -<eps>:<eps>-> 0, both without cost, and a word arc.
-  StdVectorFst free_loop;
-  free_loop.AddState();
-  free_loop.AddState();
-  free_loop.SetStart(0);
-  free_loop.AddArc(0, StdArc(0, 5, 0, 1));
-  free_loop.AddArc(1, StdArc(0, 0, 0, 0));
-  free_loop.AddArc(0, StdArc(2, 2, 1, 0));
-  free_loop.SetFinal(0, StdArc::Weight::One());
+  const StdVectorFst free_loop = text_fst("0\t1\t0\t5\n1\t0\t0\t0\n0\t0\t2\t2\t1\n0\n");
   // A final weight below 0.
-  StdVectorFst negative_final(free_loop);
-  negative_final.DeleteArcs(1);
-  negative_final.SetFinal(0, -2);
+  const StdVectorFst negative_final = text_fst("0\t1\t0\t5\n0\t0\t2\t2\t1\n0\t-2\n");
 
   ScratchDir dir;
   const std::string m_negative = dir / "negative.fst";

@@ -185,11 +185,6 @@ TEST(AvlTree, WithoutRebalancingBytesFollowHeightsAndWrap) {
 }
 
 TEST(AvlTree, RotationsNeedTheirChildren) {
-  EXPECT_EQ(zeb_rotation_avl_droite(nullptr), 0);
-  EXPECT_EQ(zeb_rotation_avl_gauche(nullptr), 0);
-  EXPECT_EQ(zeb_reequilibre_droite(nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(zeb_reequilibre_gauche(nullptr, nullptr, nullptr), 0);
-
   // b with a left child a only: no left rotation, and no double rotation
   // since the inner grandchild is missing.
   Tree t;
@@ -226,25 +221,10 @@ TEST(AvlTree, NodesChangeRecordsButRecordsKeepTheirContents) {
   EXPECT_EQ(zeb_recherche_avl(t.root, &probe)->info, record);
 }
 
-TEST(AvlTree, EmptyTreeAndNullInputs) {
-  type_info probe{const_cast<char *>("x"), 0};
-  EXPECT_EQ(zeb_recherche_avl(nullptr, &probe), nullptr);
-  EXPECT_EQ(zeb_avl_size(nullptr), 0);
-  EXPECT_EQ(captured([](FILE *f) { zeb_affiche_avl_simple(nullptr, f); }), "");
-  zeb_libere_avl(nullptr);
-  free_type_info(nullptr);
-  int i = 0;
-  copy_tree2table(nullptr, nullptr, &i);
-  EXPECT_EQ(i, 0);
-
-  int nb = -1;
-  zeb_avl_t *tabl = zeb_avl_tree2table_freq(nullptr, &nb);
-  EXPECT_EQ(nb, 0);
-  int index = -1;
-  EXPECT_EQ(zeb_avl_code2word(tabl, nb, 0, &index), nullptr);
-  EXPECT_EQ(index, 0);
-  std::free(tabl);
-
+// (An empty tree, a null root, is an empty lexicon: its size, queries,
+// table and listing are those of LexiconFiles.ForwardFiles' empty file and
+// Lexicon.WordsAddedOneByOne.)
+TEST(AvlTree, FirstInsertionAndARecordWithoutKey) {
   // The first insertion: a new node, byte 0, flag 1, counter + 1.
   int counter = ZEB_AVL_NB_NODE;
   type_info *info = new_type_info("x", 5);

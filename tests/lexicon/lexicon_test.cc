@@ -194,6 +194,11 @@ TEST(Lexicon, WordsAddedOneByOne) {
   EXPECT_EQ(max_code_lexicon(id), 0);
   EXPECT_EQ(T_tabl_avl_lexicon[id], nullptr);
   EXPECT_EQ(listing(id, 1), "");
+  char *nothing = nullptr;
+  int no_index = -1;
+  EXPECT_EQ(code2word(id, 0, &nothing), 0);
+  EXPECT_EQ(code2index(id, 0, &no_index), 0);
+  EXPECT_EQ(no_index, 0) << "a failed search writes 0";
 
   EXPECT_EQ(add_word_lexicon(id, "w", 4), 1);
   EXPECT_EQ(add_word_lexicon(id, "w", 8), 1);
@@ -204,8 +209,10 @@ TEST(Lexicon, WordsAddedOneByOne) {
   EXPECT_EQ(size_lexicon(id), 1);
   EXPECT_EQ(table(id), "w=4");
 
-  // The table is stale until rebuilt: its one entry may now show another
-  // record, and the positions past it are out of reach.
+  // The table is stale until rebuilt: its one entry now shows another
+  // record (the rotations of the insertions moved the records between the
+  // nodes), the positions past it are out of reach, and w's code is found
+  // no more.
   for (const char *w : {"a", "b", "c", "d", "e"}) add_word_lexicon(id, w, -1);
   EXPECT_EQ(size_lexicon(id), 6);
   int code = 0;
@@ -213,10 +220,19 @@ TEST(Lexicon, WordsAddedOneByOne) {
   EXPECT_EQ(index2code(id, 1, &code), 0);
   EXPECT_EQ(index2word(id, 5, &word), 0);
   EXPECT_EQ(index2code(id, 0, &code), 1);
-  code2word(id, 4, &word);  // either result; ASan checks the reads
-  code2index(id, 4, &code);
-  listing(id, 1);  // rebuilds the table
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(code2word(id, 4, &word), 0);
+  int index = -1;
+  EXPECT_EQ(code2index(id, 4, &index), 0);
+  EXPECT_EQ(index, 0);
+
+  // A listing rebuilds the table: every record in it, by code.
+  const std::vector<std::string> lines = test_support::lines_of(listing(id, 1));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines.back(), "w\t4");
   EXPECT_EQ(size_lexicon(id), 6);
+  EXPECT_EQ(index2code(id, 0, &code), 1);
+  EXPECT_EQ(code, 4);
   EXPECT_EQ(index2code(id, 5, &code), 1);
   EXPECT_EQ(code, -1);
 }

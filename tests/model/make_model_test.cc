@@ -20,36 +20,36 @@ using model_test::ScratchDir;
 using model_test::write_file;
 namespace fs = std::filesystem;
 
-const char kSectionOne[] =
-    "<section id=\"ID\" action_start=\"ouvrir\" start=\"bonjour\" action_end=\"fermer\" "
-    "end=\"au revoir\">\n"
-    "<sequence ordre=\"strict\" action=\"accueil\">\n"
-    "<keyword action=\"nom\">je suis</keyword>\n"
-    "<keyword action=\"#end\">merci</keyword>\n"
-    "</sequence>\n"
-    "<sequence ordre=\"variable\">\n"
-    "<keyword action=\"couleur\">rouge</keyword>\n"
-    "<keyword action=\"#end\">fini</keyword>\n"
-    "</sequence>\n"
-    "</section>\n";
-const char kSectionTwo[] =
-    "<section id=\"2\" action_start=\"s2\" start=\"deux\" action_end=\"e2\" end=\"stop\">\n"
-    "<sequence ordre=\"strict\" repetition=\"oui\">\n"
-    "<keyword action=\"x\">un deux trois</keyword>\n"
-    "<keyword action=\"#end\">thanks</keyword>\n"
-    "</sequence>\n"
-    "</section>\n";
+// The two-section fixture grammar, and forms of it.
+std::string fixture() {
+  static const std::string text = read_file(TWO_SECTIONS_GRAMMAR);
+  EXPECT_NE(text.find("<section id=\"2\""), std::string::npos) << TWO_SECTIONS_GRAMMAR;
+  return text;
+}
+
+// The fixture with its first section's id written as id.
+std::string with_first_id(const std::string &id) {
+  std::string text = fixture();
+  const std::string first = "<section id=\"1\"";
+  return text.replace(text.find(first), first.size(), "<section id=\"" + id + "\"");
+}
+
+// The fixture's first section alone.
+std::string first_section_only() {
+  std::string text = fixture();
+  const std::size_t second = text.find("<section id=\"2\"");
+  return text.replace(second, text.find("</grammar>") - second, "");
+}
+
 // A section without any sequence: no section transducer, no strings model.
 const char kSectionThree[] =
     "<section id=\"3\" action_start=\"s3\" start=\"trois\" action_end=\"e3\" end=\"fin\">\n";
 
-// The first section with its id written as id.
-std::string section_one(const std::string &id) {
-  std::string text = kSectionOne;
-  return text.replace(text.find("ID"), 2, id);
+// The fixture with kSectionThree after its sections.
+std::string with_section_three() {
+  std::string text = fixture();
+  return text.insert(text.find("</grammar>"), kSectionThree);
 }
-
-std::string grammar(const std::string &body) { return "<grammar>\n" + body + "</grammar>\n"; }
 
 std::unique_ptr<fst::StdVectorFst> read_model(const std::string &path) {
   return std::unique_ptr<fst::StdVectorFst>(fst::StdVectorFst::Read(path));
@@ -116,7 +116,7 @@ TEST_F(MakeModel, FromTheGrammarInOneCommand) {
 }
 
 TEST_F(MakeModel, WritesTheModelsOfEverySection) {
-  compile("g", grammar(section_one("1") + kSectionTwo + kSectionThree));
+  compile("g", with_section_three());
   const RunResult r = make_model({"-prefix", "g"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -138,9 +138,9 @@ TEST_F(MakeModel, WritesTheModelsOfEverySection) {
 // same prefix leaves the second section's files; they must not enter the
 // model.
 TEST_F(MakeModel, FilesOfAnEarlierCompileStayOut) {
-  compile("p", grammar(section_one("1") + kSectionTwo));
-  compile("p", grammar(section_one("1")));
-  compile("fresh", grammar(section_one("1")));
+  compile("p", fixture());
+  compile("p", first_section_only());
+  compile("fresh", first_section_only());
   ASSERT_TRUE(fs::exists(dir_ / "p_section2.txt"));
   build("p");
   build("fresh");
@@ -152,11 +152,11 @@ TEST_F(MakeModel, FilesOfAnEarlierCompileStayOut) {
 // The id text names the section file; every text that reads as 1 gives the
 // model of id "1".
 TEST_F(MakeModel, IdTextsThatReadAsTheNumber) {
-  compile("plain", grammar(section_one("1") + kSectionTwo));
+  compile("plain", fixture());
   build("plain");
   for (const std::string id : {"01", "1_exit_", "01_exit", "1_strings", " 1", "+1", "1x"}) {
     SCOPED_TRACE(id);
-    compile("id", grammar(section_one(id) + kSectionTwo));
+    compile("id", with_first_id(id));
     build("id");
     expect_same_fst("id", "plain", "_model.fst");
     EXPECT_TRUE(fs::exists(dir_ / ("id_section" + id + "_strings.fst")));
@@ -167,8 +167,8 @@ TEST_F(MakeModel, IdTextsThatReadAsTheNumber) {
 }
 
 TEST_F(MakeModel, AStaleFileBesideAFreshOneStops) {
-  compile("p", grammar(section_one("1") + kSectionTwo));
-  compile("p", grammar(section_one("01") + kSectionTwo));
+  compile("p", fixture());
+  compile("p", with_first_id("01"));
   const RunResult r = make_model({"-prefix", "p"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -177,7 +177,7 @@ TEST_F(MakeModel, AStaleFileBesideAFreshOneStops) {
 }
 
 TEST_F(MakeModel, AnyPrefixWorks) {
-  compile("plain", grammar(section_one("1") + kSectionTwo));
+  compile("plain", fixture());
   build("plain");
   const std::string prefixes[] = {
       "a b", "it's \"q\"", "v=2", "-lead", "-h", "new\nline", "sub/dir/p", "trail/",
@@ -187,7 +187,7 @@ TEST_F(MakeModel, AnyPrefixWorks) {
     SCOPED_TRACE(prefix);
     const fs::path folder = fs::path(dir_ / prefix).parent_path();
     fs::create_directories(folder);
-    compile(prefix, grammar(section_one("1") + kSectionTwo));
+    compile(prefix, fixture());
     build(prefix);
     expect_same_fst(prefix, "plain", "_model.fst");
     expect_same_fst(prefix, "plain", "_section2_strings.fst");
@@ -195,8 +195,8 @@ TEST_F(MakeModel, AnyPrefixWorks) {
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }
 
-// The messages and statuses, each run in a folder with the compiled
-// two-section grammar "g".
+// The messages and statuses, each run in a folder with the fixture
+// compiled as "g".
 struct MessageCase {
   const char *name;
   std::vector<std::string> args;
@@ -266,8 +266,7 @@ class Messages : public ::testing::TestWithParam<MessageCase> {};
 TEST_P(Messages, ExactTextAndStatus) {
   const MessageCase &c = GetParam();
   ScratchDir dir;
-  const std::string text = grammar(section_one("1") + kSectionTwo);
-  ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), text).status, 0);
+  ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), fixture()).status, 0);
   std::string setup = c.setup;
   if (!setup.empty() && setup[0] == '~') {
     setup.erase(0, 1);
@@ -293,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Messages, ::testing::ValuesIn(kMessageCases),
                          [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(MakeModel, DamagedInputIsABadFormat) {
-  compile("g", grammar(section_one("1") + kSectionTwo));
+  compile("g", fixture());
   write_file(dir_ / "g_section2.txt", read_file(dir_ / "g_section2.txt") + "garbage\n");
   const RunResult r = make_model({"-prefix", "g"});
   EXPECT_EQ(r.status, 1);
@@ -345,7 +344,7 @@ TEST_F(MakeModel, AFailedRebuildKeepsThePreviousModels) {
 }
 
 TEST_F(MakeModel, ModelThatCantBeWritten) {
-  compile("g", grammar(section_one("1")));
+  compile("g", first_section_only());
   fs::create_directory(dir_ / "g_model.fst");
   const RunResult r = make_model({"-prefix", "g"});
   EXPECT_EQ(r.status, 1);

@@ -10,6 +10,7 @@
 #include <fst/shortest-path.h>
 #include <gtest/gtest.h>
 
+#include "compiler_files.h"
 #include "model_parts.h"
 #include "model_test_support.h"
 #include "slu_constants.h"

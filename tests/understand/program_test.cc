@@ -1,7 +1,6 @@
-// The program slu_understand: its pieces (command line, input lines, the
-// threads' pipeline, --expect, JSON, progress) in process, and the program
-// itself: against quiro_slu on every example utterance, as a co-process,
-// and on bad input.
+// The program slu_understand itself: against quiro_slu on every example
+// utterance, as a co-process, and on bad input. (Its pieces are tested in
+// process by the other files of this folder, one per piece.)
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -23,13 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "expect.h"
 #include "grammar_files.h"
 #include "input_lines.h"
-#include "json_output.h"
-#include "options.h"
-#include "pipeline.h"
-#include "progress.h"
 #include "test_support.h"
 #include "understand_support.h"
 
@@ -44,6 +38,7 @@ using test_support::lines_of;
 using test_support::ScratchDir;
 using test_support::write_file;
 using understand_test::model_prefix;
+using understand_test::operator+;
 using understand_test::utterances_of;
 
 // The four model options of the grammar compiled under prefix, as quiro_slu
@@ -57,11 +52,6 @@ std::vector<std::string> prefix_args(const std::string &prefix) {
 // The same for a grammar of the test models.
 std::vector<std::string> model_args(const std::string &name) {
   return prefix_args(model_prefix(name));
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 RunResult understand(const std::string &model, const std::vector<std::string> &options,

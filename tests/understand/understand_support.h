@@ -1,5 +1,5 @@
 // What the tests of slu_understand and of its library share: the test
-// models and the utterances of an utterances file.
+// models, the utterances of an utterances file, and argument lists joined.
 #ifndef TESTS_UNDERSTAND_UNDERSTAND_SUPPORT_H
 #define TESTS_UNDERSTAND_UNDERSTAND_SUPPORT_H
 
@@ -14,6 +14,13 @@ namespace understand_test {
 // The prefix of a grammar of the test models (test_models).
 inline std::string model_prefix(const std::string &name) {
   return std::string(MODELS_DIR) + "/" + name;
+}
+
+// a followed by b.
+inline std::vector<std::string> operator+(std::vector<std::string> a,
+                                          const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 // The utterances (first field) of an utterances file.
