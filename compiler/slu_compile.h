@@ -12,7 +12,8 @@
 //      end a section;
 //   4. the writers of the final files (write_clean_tail, write_joker,
 //      write_dico) run once the input is read.
-// Every transducer line goes through write_arc and write_final.
+// Every transducer line goes through write_arc, write_word_arc or
+// write_final.
 // compile_grammar() and compile_grammar_text() drive all of it; the
 // program's main only reads its command line with parse_command_line(),
 // calls compile_grammar() and reports the failure it returns.
@@ -51,8 +52,9 @@ constexpr int MAX_END_STATE = 1000;
 // ---- Input lines ----------------------------------------------------------
 
 // Reads the next line (with its line end) into `buffer`, which holds
-// kLineBuffer bytes; at most kLineBuffer - 1 bytes are read at a time. Returns false at the
-// end of input. The line ends at its first NUL byte for every later scan.
+// kLineBuffer bytes; at most kLineBuffer - 1 bytes are read at a time.
+// Returns false at the end of input. The line ends at its first NUL byte for
+// every later scan.
 bool read_line(std::FILE *in, char *buffer);
 
 // The same cut for a grammar held in memory: the next line of `text` from
