@@ -14,44 +14,66 @@ using fst::StdVectorFst;
 // First four bytes of every OpenFst binary FST file.
 constexpr std::int32_t kFstMagicNumber = 2125659606;
 
-// First four bytes of a symbol table in an OpenFst binary file.
-constexpr std::int32_t kSymbolTableMagicNumber = 2125658996;
-
-// Whether the symbol table that starts at the position of `in` holds no
-// more than the file can: OpenFst's reader takes each text's length as it
-// finds it and reads that many bytes one by one, even past the file's end.
-// Leaves `in` after the table.
-bool plausible_symbols(std::istream &in, std::int64_t file_size) {
-  std::int32_t magic = 0;
-  in.read(reinterpret_cast<char *>(&magic), sizeof magic);
-  if (!in || magic != kSymbolTableMagicNumber) return false;
-  const auto skip_text = [&in, file_size] {
-    std::int32_t length = 0;
-    in.read(reinterpret_cast<char *>(&length), sizeof length);
-    if (!in || length < 0 || length > file_size - in.tellg()) return false;
-    in.seekg(length, std::ios::cur);
-    return static_cast<bool>(in);
-  };
-  if (!skip_text()) return false;  // the table's name
-  std::int64_t available_key = 0, size = 0;
-  in.read(reinterpret_cast<char *>(&available_key), sizeof available_key);
-  in.read(reinterpret_cast<char *>(&size), sizeof size);
-  // Each symbol takes at least its length and its number.
-  constexpr std::int64_t kLeastSymbolBytes = sizeof(std::int32_t) + sizeof(std::int64_t);
-  if (!in || size < 0 || size > (file_size - in.tellg()) / kLeastSymbolBytes) return false;
-  for (std::int64_t i = 0; i < size; ++i) {
-    if (!skip_text()) return false;
-    in.seekg(sizeof(std::int64_t), std::ios::cur);
-  }
-  return in && in.tellg() <= file_size;
+// The bytes of `in` after its position.
+std::int64_t bytes_left(std::istream &in, std::int64_t file_size) {
+  const std::int64_t at = in.tellg();
+  return at < 0 ? 0 : file_size - at;
 }
 
-// Whether the header of the OpenFst file in `in` (positioned after its magic
-// number), and the symbol tables that follow it, announce no more than the
-// file can hold: OpenFst's reader trusts the lengths and counts it finds
-// there, and a damaged or foreign header would make it reserve or build
-// gigabytes.
-bool plausible_header(std::istream &in, const char *filename, std::int64_t file_size) {
+template <class T>
+bool read_value(std::istream &in, T *value) {
+  return static_cast<bool>(in.read(reinterpret_cast<char *>(value), sizeof *value));
+}
+
+// Skips a string as OpenFst writes it (its length, then its bytes) if the
+// file holds all of it.
+bool skip_string(std::istream &in, std::int64_t file_size) {
+  std::int32_t length = 0;
+  if (!read_value(in, &length) || length < 0 || length > bytes_left(in, file_size)) return false;
+  in.seekg(length, std::ios::cur);
+  return true;
+}
+
+// Skips a symbol table in OpenFst's binary format (magic number, name,
+// next key, size, then each symbol and its key) if the file holds it.
+bool skip_symbol_table(std::istream &in, std::int64_t file_size) {
+  std::int32_t magic = 0;
+  std::int64_t next_key = 0, size = 0;
+  if (!read_value(in, &magic) || !skip_string(in, file_size) || !read_value(in, &next_key) ||
+      !read_value(in, &size))
+    return false;
+  // Each symbol takes at least its length and its key.
+  constexpr std::int64_t kLeastSymbolBytes = sizeof(std::int32_t) + sizeof(std::int64_t);
+  if (size < 0 || size > bytes_left(in, file_size) / kLeastSymbolBytes) return false;
+  for (std::int64_t i = 0; i < size; ++i) {
+    std::int64_t key = 0;
+    if (!skip_string(in, file_size) || !read_value(in, &key)) return false;
+  }
+  return true;
+}
+
+// Whether every state of a vector FST's body (after its header and symbol
+// tables: the final weight, the number of arcs, the arcs) announces no
+// more arcs than the file holds. A body cut short is left to OpenFst's
+// reader, which refuses it.
+bool plausible_vector_states(std::istream &in, std::int64_t num_states, std::int64_t file_size) {
+  constexpr std::int64_t kArcBytes = 3 * sizeof(std::int32_t) + sizeof(float);
+  for (std::int64_t s = 0; num_states == fst::kNoStateId || s < num_states; ++s) {
+    float final_weight = 0;
+    std::int64_t arcs = 0;
+    if (!read_value(in, &final_weight) || !read_value(in, &arcs)) return true;
+    if (arcs < 0 || arcs > bytes_left(in, file_size) / kArcBytes) return false;
+    in.seekg(arcs * kArcBytes, std::ios::cur);
+  }
+  return true;
+}
+
+// Whether the OpenFst file in `in` (positioned after its magic number)
+// announces no more than it can hold: OpenFst's reader trusts the lengths
+// and counts it finds in it, and a damaged or foreign file would make it
+// reserve or build gigabytes. Checked: the header's texts and counts, the
+// symbol tables, and a vector FST's arcs state by state.
+bool plausible_contents(std::istream &in, const char *filename, std::int64_t file_size) {
   for (int text = 0; text < 2; ++text) {  // the FST type, then the arc type
     std::int32_t length = 0;
     in.read(reinterpret_cast<char *>(&length), sizeof length);
@@ -61,11 +83,16 @@ bool plausible_header(std::istream &in, const char *filename, std::int64_t file_
   in.seekg(0);
   fst::FstHeader header;
   if (!header.Read(in, filename)) return false;
-  if ((header.GetFlags() & fst::FstHeader::HAS_ISYMBOLS) && !plausible_symbols(in, file_size))
-    return false;
-  if ((header.GetFlags() & fst::FstHeader::HAS_OSYMBOLS) && !plausible_symbols(in, file_size))
-    return false;
-  return header.NumStates() <= file_size && header.NumArcs() <= file_size;
+  // Only a vector FST may leave its counts unknown (-1).
+  const bool vector = header.FstType() == "vector";
+  const std::int64_t least = vector ? -1 : 0;
+  for (const std::int64_t count : {header.NumStates(), header.NumArcs()}) {
+    if (count < least || count > file_size) return false;
+  }
+  for (const std::int32_t table : {fst::FstHeader::HAS_ISYMBOLS, fst::FstHeader::HAS_OSYMBOLS}) {
+    if ((header.GetFlags() & table) && !skip_symbol_table(in, file_size)) return false;
+  }
+  return !vector || plausible_vector_states(in, header.NumStates(), file_size);
 }
 
 // Whether every arc of `model` leads to one of its states with labels that
@@ -103,13 +130,14 @@ bool read_model(const char *filename, std::unique_ptr<StdVectorFst> *out,
   in.seekg(0, std::ios::end);
   const std::int64_t file_size = in.tellg();
   in.seekg(sizeof magic);
-  if (!plausible_header(in, filename, file_size)) return slu::failed(failure, "not an OpenFst model:", filename);
+  if (!plausible_contents(in, filename, file_size))
+    return slu::failed(failure, "not an OpenFst model:", filename);
   in.clear();
   in.seekg(0);
   std::unique_ptr<fst::StdFst> model;
   try {
     model.reset(fst::StdFst::Read(in, fst::FstReadOptions(filename)));
-  } catch (const std::exception &) {  // a count inside the file beyond memory
+  } catch (const std::exception &) {  // memory that can't be had
     model.reset();
   }
   if (!model) return slu::failed(failure, "not an OpenFst model:", filename);

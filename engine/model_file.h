@@ -13,8 +13,10 @@
 namespace quiro {
 
 // Reads an OpenFst binary model of the standard arc type, whatever its FST
-// type, as a vector FST. The header's counts are checked against the file's
-// size before OpenFst trusts them, and the model is checked arc by arc.
+// type, as a vector FST. Every length and count of the file (the header's,
+// the symbol tables', a vector FST's arcs per state) is checked against the
+// bytes that follow it before OpenFst trusts it, and the model is checked
+// arc by arc.
 // Returns false with "can't open:" or "not an OpenFst model:" and the file
 // name.
 bool read_model(const char *filename, std::unique_ptr<fst::StdVectorFst> *model,

@@ -6,7 +6,9 @@
 # An input that runs longer than FUZZ_TIMEOUT seconds (default 25) is a
 # finding. New inputs go to <build>/corpus/<name>/; findings to
 # <build>/findings/. runner_engine_fuzzer reads the model that this script
-# builds from examples/coffee_shop.xml into <build>/fuzz/model/.
+# builds from examples/coffee_shop.xml into <build>/fuzz/model/; the models
+# built there, and those of the engine's fixture grammar, seed
+# model_reader_fuzzer.
 # Usage: scripts/fuzz.sh [build folder] [target ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,23 +29,29 @@ if ! grep -qs '^SLU_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSLU_FUZZ=ON > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 fi
+wants() { [[ " ${targets[*]} " == *" $1 "* ]]; }
 build_targets=("${targets[@]}")
-[[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]] && build_targets+=(slu_compile slu_make_model)
+if wants runner_engine_fuzzer || wants model_reader_fuzzer; then
+  build_targets+=(slu_compile slu_make_model)
+fi
 cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}"
 
-# The example model of runner_engine_fuzzer.
-if [[ " ${targets[*]} " == *" runner_engine_fuzzer "* ]]; then
-  model=$build/fuzz/model
+# The models of runner_engine_fuzzer and model_reader_fuzzer.
+model=$build/fuzz/model
+if wants runner_engine_fuzzer || wants model_reader_fuzzer; then
   mkdir -p "$model"
-  ASAN_OPTIONS=detect_leaks=0 "$build/bin/slu_compile" -prefix "$model/coffee_shop" \
-    < "$root/examples/coffee_shop.xml"
-  ASAN_OPTIONS=detect_leaks=0 "$build/bin/slu_make_model" -prefix "$model/coffee_shop" > /dev/null
+  for grammar in "$root/examples/coffee_shop.xml" "$root/tests/engine/fixture/two_sections.xml"; do
+    prefix=$model/$(basename "$grammar" .xml)
+    ASAN_OPTIONS=detect_leaks=0 "$build/bin/slu_compile" -prefix "$prefix" < "$grammar"
+    ASAN_OPTIONS=detect_leaks=0 "$build/bin/slu_make_model" -prefix "$prefix" > /dev/null
+  done
 fi
 
 # Seeds taken from where the tests and examples keep them, never copied
 # into the source tree.
 seeds=$build/seeds
-rm -rf "$seeds" && mkdir -p "$seeds"/{compiler,action_table,lexicon,lexicon_inv,runner_engine}
+rm -rf "$seeds" && mkdir -p "$seeds"/{compiler,action_table,lexicon,lexicon_inv,runner_engine} \
+  "$seeds"/{model_reader,model_builder,normalize,input_lines}
 for input in "$root"/tests/compiler/cases/*/input.xml; do
   cp "$input" "$seeds/compiler/$(basename "$(dirname "$input")").xml"
 done
@@ -63,6 +71,29 @@ while IFS= read -r line; do
   n=$((n + 1))
   printf '%s\n' "${line%%$'\t'*}" > "$seeds/runner_engine/utterance_$n.txt"
 done < "$root/examples/coffee_shop.utterances"
+# The files of every golden case that compiles, one after the other, each
+# after a line "==> <name after the prefix> <==".
+for expected in "$root"/tests/compiler/cases/*/expected; do
+  [ -e "$expected/out_dico_word.txt" ] || continue
+  for file in "$expected"/out_*; do
+    name=$(basename "$file")
+    printf '==> %s <==\n' "${name#out}"
+    cat "$file"
+  done > "$seeds/model_builder/$(basename "$(dirname "$expected")").txt"
+done
+# The binary models built above (a few kilobytes each).
+if [ -d "$model" ]; then cp "$model"/*.fst "$seeds/model_reader/"; fi
+# Every utterance of the examples and of the normalisation fixture for
+# --normalize; the utterances files whole for the line reader.
+n=0
+for utterances in "$root"/examples/*.utterances "$root"/tests/understand/fixture/*.utterances; do
+  cp "$utterances" "$seeds/input_lines/"
+  while IFS= read -r line; do
+    case $line in '' | '#'*) continue ;; esac
+    n=$((n + 1))
+    printf '%s' "${line%%$'\t'*}" > "$seeds/normalize/utterance_$n.txt"
+  done < "$utterances"
+done
 
 mkdir -p "$build/findings"
 status=0

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix with cmake --install, then runs every
-# installed program from a folder outside the source and build trees, with
-# only the prefix's bin/ added to PATH: the runner must find its engine, and
-# no program may depend on the build tree. Last, the consumer project
+# installed program from a folder outside the source tree, with only the
+# prefix's bin/ added to PATH: the runner must find its engine, and no
+# program may depend on the build tree. Last, the consumer project
 # examples/embedding is built against the installed tree (find_package) and
 # run.
 #
-#   check_installed.sh <build>
+#   check_installed.sh <build> [scratch folder]
+# The prefix and everything else go into the scratch folder, emptied first
+# (default: a temporary folder, removed at the end).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+if [ -n "${2:-}" ]; then
+  scratch=$2
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  scratch=$(cd "$scratch" && pwd)
+else
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+fi
 prefix=$scratch/prefix
 work=$scratch/work
 mkdir -p "$work"
