@@ -36,7 +36,10 @@ endif
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo builds only the programs it runs; make test builds the rest.
+DEMO_PROGRAMS = slu_compile slu_make_model quiro_slu slu_understand slu_check slu_action_strings
+demo: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_PROGRAMS) -- --no-print-directory
 	bash scripts/demo.sh $(BUILD)
 
 sanitize: deps
