@@ -217,7 +217,7 @@ bool make_models_from_grammar(const std::string &grammar, const std::string &pre
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::path(prefix).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
-  return compile_grammar_file(grammar, prefix, failure) && make_models(prefix, written, failure);
+  return compiler::compile_grammar_file(grammar, prefix, failure) && make_models(prefix, written, failure);
 }
 
 }  // namespace slu
