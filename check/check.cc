@@ -1,6 +1,6 @@
 // The whole check: the grammar compiled into a private temporary folder,
 // its models built in memory, every section's actions checked with their
-// example phrases, the keywords' overlaps, and the drawings.
+// example phrases, the keywords' overlaps, the markup, and the drawings.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -321,10 +321,11 @@ static bool check_in_private_folder(const CheckSettings &settings, CheckReport *
     for (Finding &finding : overlap_findings(sources, source)) section.findings.push_back(std::move(finding));
     report->sections.push_back(std::move(section));
   }
+  // Two sections that share start or end words: on the later one's line.
   for (Finding &finding : shared_section_words(sources)) {
-    for (SectionReport &section : report->sections) {
-      if (section.line == finding.line) section.findings.push_back(std::move(finding));
-    }
+    const auto section = std::find_if(report->sections.begin(), report->sections.end(),
+                                      [&](const SectionReport &s) { return s.line == finding.line; });
+    if (section != report->sections.end()) section->findings.push_back(std::move(finding));
   }
   if (!add_markup_findings(settings.grammar, report, failure)) return false;
   tally(settings, report);

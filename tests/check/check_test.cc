@@ -4,6 +4,7 @@
 // every check.
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,29 @@ TEST_F(Check, MarkupSlipsGiveTheirWarningOnTheirLine) {
   };
   for (const MarkupCase &c : cases) {
     EXPECT_EQ(findings(kSection + std::string(kVariable) + c.lines), c.findings) << c.name;
+  }
+}
+
+// Markup scanned from random pieces of markup: every finding on a line of
+// the text, with a rule and a message (and, under the sanitizers, no read
+// past a line).
+TEST(Markup, RandomTextGivesFindingsOnItsLines) {
+  const char *const pieces[] = {"<section", "<sequence", "<keyword", "</section>", "</sequence>",
+                                "<!--", "-->", " action", "\taction", "Action", " ordre",
+                                " repetition", "=", " = ", "\"", "'", "#end", "#END", "oui",
+                                "&amp;", "&#", "&#x4", ";", ">", "/>", "<", "\n", " ", "a"};
+  std::srand(19);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int count = std::rand() % 40;
+    for (int i = 0; i < count; ++i) text += pieces[std::rand() % std::size(pieces)];
+    const int lines = static_cast<int>(test_support::lines_of(text).size());
+    for (const slu::Finding &finding : slu::markup_findings(text)) {
+      EXPECT_GE(finding.line, 1) << text;
+      EXPECT_LE(finding.line, lines) << text;
+      EXPECT_FALSE(finding.rule.empty()) << text;
+      EXPECT_FALSE(finding.message.empty()) << text;
+    }
   }
 }
 
