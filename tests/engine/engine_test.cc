@@ -229,7 +229,7 @@ TEST(LatticeSearch, WhatOneCallGivesStaysWithinTheAnswerSize) {
   EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   EXPECT_EQ(sequences(u).front(), sequences(wide.find(600, 1)).front());
 
-  const WordModel one_action({{5, 1}});  // each word: one action, one word
+  const WordModel one_action(std::vector<std::pair<int, float>>{{5, 1}});  // each word: one action, one word
   const int fits = static_cast<int>(quiro::kMaxAnswerSize / 2);
   for (const int nbest : {1, 2}) {
     EXPECT_EQ(one_action.find(fits, nbest).paths.size(), 1u);

@@ -178,7 +178,8 @@ class Understander {
 
   // The same into *out, whose memory serves again: a caller that keeps one
   // Understanding per thread for all its calls saves most allocations.
-  void understand_line(std::string_view line, const Request &request, Understanding *out) const;
+  SLU_EXPORT void understand_line(std::string_view line, const Request &request,
+                                  Understanding *out) const;
 
   // The warnings of the load, one line each (words of the table that
   // normalise alike).
