@@ -357,7 +357,7 @@ std::string quoted(const std::vector<std::string> &words) {
 
 std::vector<Finding> markup_findings(std::string_view text) { return MarkupScanner().scan(text); }
 
-std::vector<Finding> shared_section_words(const GrammarSources &sources) {
+std::vector<Finding> shared_section_words(const compiler::GrammarSources &sources) {
   std::vector<Finding> findings;
   const auto &sections = sources.sections;
   for (std::size_t j = 0; j < sections.size(); ++j) {

@@ -42,7 +42,7 @@ std::vector<Finding> markup_findings(std::string_view text);
 // Two sections with the same start words (kSameStart) or the same end words
 // (kSameEnd): the model reads them at the same cost, and which section it
 // enters or leaves is a tie. Each pair on the later section's line.
-std::vector<Finding> shared_section_words(const GrammarSources &sources);
+std::vector<Finding> shared_section_words(const compiler::GrammarSources &sources);
 
 // The compiler's failure on a grammar line as an error (kind kCompile) on
 // that line: its line as slu_compile writes it, without "ERREUR : " (or
