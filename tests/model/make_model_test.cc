@@ -86,7 +86,7 @@ class MakeModel : public ::testing::Test {
 // write, byte for byte, making the prefix's folder; a grammar the compiler
 // refuses stops it with the compiler's message.
 TEST_F(MakeModel, FromTheGrammarInOneCommand) {
-  const std::string text = grammar(section_one("1") + kSectionTwo);
+  const std::string text = fixture();
   write_file(dir_ / "g.xml", text);
   compile("steps", text);
   build("steps");
@@ -107,7 +107,9 @@ TEST_F(MakeModel, FromTheGrammarInOneCommand) {
   }
   EXPECT_EQ(files, 13);  // the compiler's 9 files and the 4 models
 
-  write_file(dir_ / "bad.xml", grammar(section_one("1") + "<sequence ordre=\"any\">\n"));
+  std::string bad_grammar = first_section_only();
+  bad_grammar.insert(bad_grammar.find("</grammar>"), "<sequence ordre=\"any\">\n");
+  write_file(dir_ / "bad.xml", bad_grammar);
   const RunResult bad = make_model({"--grammar", "bad.xml", "-prefix", "bad"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "ERREUR : wrong value for attribut ordre: <sequence ordre=\"any\">\n\n");
@@ -324,13 +326,13 @@ TEST_F(MakeModel, AFailedRebuildKeepsThePreviousModels) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), grammar(section_one("1"))).status, 0);
+    ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(), first_section_only()).status, 0);
     ASSERT_EQ(run_program(SLU_MAKE_MODEL, {"-prefix", "g"}, dir.path()).status, 0);
     std::vector<std::string> before;
     for (const char *file : files) before.push_back(read_file(dir / file));
     // The grammar grows a section: every model changes.
     ASSERT_EQ(run_program(SLU_COMPILE, {"-prefix", "g"}, dir.path(),
-                          grammar(section_one("1") + kSectionTwo)).status, 0);
+                          fixture()).status, 0);
     if (*c.folder) fs::create_directory(dir / c.folder);
     const RunResult r = run_program("/bin/sh", {"-c", c.shell, SLU_MAKE_MODEL}, dir.path());
     EXPECT_EQ(r.status, 1);

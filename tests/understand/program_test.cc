@@ -22,8 +22,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "expect.h"
 #include "grammar_files.h"
 #include "input_lines.h"
+#include "json_output.h"
+#include "options.h"
+#include "pipeline.h"
+#include "progress.h"
 #include "test_support.h"
 #include "understand_support.h"
 
