@@ -220,8 +220,7 @@ TEST_F(EndToEnd, LinksPlantedBeforeTheToolsRunAreNotWrittenThrough) {
       {"LD_PRELOAD=" PLANT_LINKS, "PLANT_LINK_TO=victim",
        // AddressSanitizer's runtime need not come first in the preload list.
        "ASAN_OPTIONS=verify_asan_link_order=0", SLU_ACTION_STRINGS, "-action",
-       model("dico_action.txt"), "-fst", model("section2_strings.fst"), "-dico",
-       model("dico_word.txt"), "-section", "2"},
+       kActionTable, "-fst", kSection2Strings, "-dico", kWordTable, "-section", "2"},
       work_.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kSection2Phrases);

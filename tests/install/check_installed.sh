@@ -54,7 +54,7 @@ output=$(slu_check pizzeria.xml) ||
 models=(-word out/pizzeria_dico_word.txt -action out/pizzeria_dico_action.txt
   -fstmodel out/pizzeria_model.fst -fstclean out/pizzeria_clean.fst)
 output=$(echo "hello a lemonade that is all" | slu_understand "${models[@]}")
-grep -q '{"action":"action(1,1,3,\\"drink\\",\\"a_lemonade\\")","words":\["a","lemonade"\]}' \
+grep -q '{"action":"action(1,1,3,\\"drink\\",\\"a_lemonade\\")","words":\["a","lemonade"\],' \
   <<< "$output" || fail "slu_understand printed: $output"
 output=$(slu_understand "${models[@]}" --expect pizzeria.utterances --exact) ||
   fail "slu_understand --expect: $output"

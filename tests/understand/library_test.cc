@@ -256,7 +256,7 @@ TEST(Understand, SlotActionsFoldIntoTheirKeyword) {
       {"action(1,1,3,\"set_temp\",\"set_the_heating_to\")",
        "action(1,1,3,\"set_temp\",\"set_the_heating_to_$number_degrees\")"},
       {"action(1,1,4,\"number\",\"21\")", "slot(3,\"number\",\"\")"},
-      {"action(1,1,5,\"number\",\"twenty\")", "slot(3,\"count\",\"\")"},
+      {"action(1,1,5,\"number\",\"many\")", "slot(3,\"count\",\"\")"},
       {"action(1,1,6,\"degrees\",\"degrees\")", "end_slot(3,\"number\")"},
   };
   std::string table = test_support::read_file(built.action);
@@ -266,6 +266,12 @@ TEST(Understand, SlotActionsFoldIntoTheirKeyword) {
     table.replace(at, from.size(), to);
   }
   write_file(files.action, table);
+  // The table is no longer the one the model carries: the model's copy of
+  // it goes, as in a model built before models carried their tables.
+  ASSERT_EQ(test_support::run_program("fstsymbols", {"--clear_osymbols", files.model, files.model},
+                                      dir.path())
+                .status,
+            0);
   slu::LoadError error;
   const auto slu = slu::Understander::load(files, {}, &error);
   ASSERT_TRUE(slu) << error.message << " " << error.detail;
@@ -294,13 +300,13 @@ TEST(Understand, SlotActionsFoldIntoTheirKeyword) {
   EXPECT_EQ(both[1].slots[0].words, Words{"21"});
 
   // A number whose words say none has no value.
-  const std::vector<slu::Action> unread = actions_of("set the heating to twenty");
+  const std::vector<slu::Action> unread = actions_of("set the heating to many");
   ASSERT_EQ(unread.size(), 1u);
   ASSERT_EQ(unread[0].slots.size(), 1u);
   EXPECT_EQ(unread[0].slots[0].name, "count");
   EXPECT_TRUE(unread[0].slots[0].is_number);
   EXPECT_EQ(unread[0].slots[0].number, std::nullopt);
-  EXPECT_EQ(unread[0].slots[0].words, Words{"twenty"});
+  EXPECT_EQ(unread[0].slots[0].words, Words{"many"});
   // A slot after another keyword's action gives its words to that action,
   // and no slot; a slot before any action is left out.
   const std::vector<slu::Action> misplaced = actions_of("set the heating to kitchen lights");

@@ -665,6 +665,28 @@ std::string as_quiro_output(const json &object) {
   return out;
 }
 
+// quiro_slu's output with the slot lines of pattern keywords folded as
+// slu_understand folds them: a slot's words join the action before it, and a
+// slot before any action of its analysis is left out.
+std::string slots_folded(const std::string &quiro_out) {
+  std::string out;
+  bool action_before = false;
+  for (const std::string &line : lines_of(quiro_out)) {
+    const bool slot_line = line.rfind("slot(", 0) == 0 || line.rfind("end_slot(", 0) == 0;
+    if (!slot_line) {
+      out += line + "\n";
+      action_before = line.rfind("# ", 0) != 0;
+      continue;
+    }
+    const std::string words = line.substr(line.find('\t') + 1);
+    if (!action_before || words.empty()) continue;
+    out.pop_back();  // the previous action's line end
+    if (out.back() != '\t') out += ' ';
+    out += words + "\n";
+  }
+  return out;
+}
+
 struct Variant {
   std::string name;
   std::vector<std::string> quiro_options, options;
@@ -691,7 +713,7 @@ void expect_quiro_analyses(const std::string &model, const std::vector<std::stri
     const RunResult quiro = run_program(QUIRO_SLU, files + variant.quiro_options,
                                         dir.path(), utterances[i] + "\n");
     ASSERT_EQ(quiro.status, 0) << quiro.err;
-    EXPECT_EQ(as_quiro_output(object), quiro.out)
+    EXPECT_EQ(as_quiro_output(object), slots_folded(quiro.out))
         << model << ", " << variant.name << ": " << utterances[i];
   }
 }
