@@ -1,12 +1,12 @@
 # Entry points of the project. Every target installs what is missing first.
-#   make test      build and run every test
-#   make demo      build, then run the tool chain on the bundled example
+#   make test      build everything and run every test
+#   make demo      build the programs, then run the tool chain on the examples
 #   make sanitize  the whole test suite in an ASan+UBSan build
 #   make tsan      the concurrency tests in a ThreadSanitizer build
 #   make bench     build and run the benchmarks
 #   make fuzz      run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make memcheck  the runner's end-to-end tests under valgrind memcheck
-#   make install   build, then install the programs and libraries under PREFIX
+#   make install   build the programs, then install them and their libraries under PREFIX
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TSAN_BUILD ?= build-tsan
@@ -16,7 +16,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build test demo sanitize tsan bench fuzz memcheck install clean
+.PHONY: all deps configure build programs test demo sanitize tsan bench fuzz memcheck install clean
 
 all: build
 
@@ -27,19 +27,23 @@ $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 # CMAKE_ARGS given to a build folder that exists already are applied too.
-build: deps $(BUILD)/CMakeCache.txt
+configure: deps $(BUILD)/CMakeCache.txt
 ifneq ($(strip $(CMAKE_ARGS)),)
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS) > /dev/null
 endif
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+
+# The programs and the libraries they load, without the tests and
+# benchmarks.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target slu_programs -- --no-print-directory
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The demo builds only the programs it runs; make test builds the rest.
-DEMO_PROGRAMS = slu_compile slu_make_model quiro_slu slu_understand slu_check slu_action_strings
-demo: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_PROGRAMS) -- --no-print-directory
+demo: programs
 	bash scripts/demo.sh $(BUILD)
 
 sanitize: deps
@@ -63,7 +67,7 @@ fuzz: deps
 memcheck: deps
 	bash scripts/memcheck.sh $(MEMCHECK_BUILD)
 
-install: build
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
