@@ -98,8 +98,9 @@ struct Understanding {
 class Understander {
  public:
   // Loads the word table, the action table and the two models. Returns null
-  // with *error set when a file can't be read or is not what it should be;
-  // the messages are those of quiro_slu.
+  // with *error set when a file can't be read or is not what it should be,
+  // a table included that is not the one the models carry (models made by
+  // slu_make_model carry theirs); the messages are those of quiro_slu.
   static std::unique_ptr<Understander> load(const ModelFiles &files, const LoadOptions &options,
                                             LoadError *error);
   ~Understander();
