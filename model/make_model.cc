@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "compiler_files.h"
+#include "forward_format.h"
 #include "model_parts.h"
 #include "slu_compile.h"
 #include "staged_files.h"
@@ -95,6 +96,13 @@ bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
       !whole_lines(joker, joker_name, failure))
     return false;
 
+  grammar->word_records.clear();
+  if (!zeb::read_forward_lexicon_file(
+          words_name.c_str(),
+          [grammar](const char *key, int code) { grammar->word_records.emplace_back(key, code); },
+          failure))
+    return false;
+
   SectionActions sections = section_actions(grammar->actions);
   grammar->section_of_code = std::move(sections.section_of_code);
   std::vector<SectionFiles> files;
@@ -172,8 +180,8 @@ bool build_models(const CompiledGrammar &grammar, Models *models, Failure *failu
 }
 
 void carry_tables(const CompiledGrammar &grammar, Models *models) {
-  fst::SymbolTable words(*grammar.words);
-  words.SetName(kModelWordsName);
+  fst::SymbolTable words(kModelWordsName);
+  for (const auto &[text, code] : grammar.word_records) words.AddSymbol(text, code);
   fst::SymbolTable actions(kModelActionsName);
   for (const ActionEntry &entry : grammar.actions) actions.AddSymbol(entry.text, entry.code);
   models->model.SetInputSymbols(&words);

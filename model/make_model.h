@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fst/symbol-table.h>
@@ -55,6 +56,9 @@ void print_make_model_usage(std::FILE *out, const char *program);
 struct CompiledGrammar {
   std::string prefix;
   std::unique_ptr<fst::SymbolTable> words;  // the word table
+  // The word table's records as the engines read them (the forward lexicon
+  // format), in file order: what the models carry (carry_tables()).
+  std::vector<std::pair<std::string, int>> word_records;
   std::vector<ActionEntry> actions;         // the action table
   fst::StdVectorFst entry;                  // "_section0.txt"
   fst::StdVectorFst clean;                  // "_clean_tail.txt", words on both sides
@@ -126,7 +130,8 @@ inline constexpr char kModelActionsName[] = "actions";
 // can tell that a word or action table is theirs: the word table as the
 // model's input symbols and as both symbol tables of the cleaning
 // transducer, and the action table (each text with its code) as the model's
-// output symbols. The strings models are left as they are.
+// output symbols, each as the engines read it (of several records of one
+// text, the first). The strings models are left as they are.
 void carry_tables(const CompiledGrammar &grammar, Models *models);
 
 // Builds the three kinds of models, lets them carry their tables

@@ -1,6 +1,7 @@
 #include "model_parts.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <fst/arcsort.h>
@@ -60,12 +61,18 @@ StdVectorFst two_states() {
 // one (n * n arcs, the model's size and the search's work growing with the
 // square of the keyword's length); kept, each costs the search one step.
 void remove_free_epsilons(StdVectorFst *fst) {
-  // While rmepsilon runs, the costly ones read a label that no arc reads.
-  Label kept = kFirstGrammarLabel;
+  // While rmepsilon runs, the costly ones read a label that no arc reads
+  // (with none left above the largest, all go, as rmepsilon has them).
+  Label largest = kFirstGrammarLabel;
   for (StateId state = 0; state < fst->NumStates(); ++state) {
     for (fst::ArcIterator<StdVectorFst> it(*fst, state); !it.Done(); it.Next())
-      kept = std::max(kept, it.Value().ilabel + 1);
+      largest = std::max(largest, it.Value().ilabel);
   }
+  if (largest == std::numeric_limits<Label>::max()) {
+    fst::RmEpsilon(fst);
+    return;
+  }
+  const Label kept = largest + 1;
   auto relabel = [fst](Label from, Label to, bool costly_only) {
     for (StateId state = 0; state < fst->NumStates(); ++state) {
       for (fst::MutableArcIterator<StdVectorFst> it(fst, state); !it.Done(); it.Next()) {

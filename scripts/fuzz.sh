@@ -50,12 +50,14 @@ fi
 # Seeds taken from where the tests and examples keep them, never copied
 # into the source tree.
 seeds=$build/seeds
-rm -rf "$seeds" && mkdir -p "$seeds"/{compiler,action_table,lexicon,lexicon_inv,runner_engine} \
+rm -rf "$seeds" && mkdir -p "$seeds"/{compiler,model,action_table,lexicon,lexicon_inv,runner_engine} \
   "$seeds"/{model_reader,model_builder,normalize,input_lines}
 for input in "$root"/tests/compiler/cases/*/input.xml; do
   cp "$input" "$seeds/compiler/$(basename "$(dirname "$input")").xml"
 done
 cp "$root"/examples/*.xml "$root"/tests/engine/fixture/*.xml "$seeds/compiler/"
+# The model builder and the search take whole grammars too.
+cp "$seeds"/compiler/*.xml "$seeds/model/"
 for table in "$root"/tests/compiler/cases/*/expected/*_dico_*.txt; do
   case_name=$(basename "$(dirname "$(dirname "$table")")")
   seed=${case_name}_$(basename "$table")

@@ -155,7 +155,9 @@ class Understander {
  public:
   // Loads the word table, the action table and the two models. Returns null
   // with *error set (unless error is null) when a file can't be read or is
-  // not what it should be; the messages are those of quiro_slu.
+  // not what it should be, a table included that is not the one the models
+  // carry (models made by slu_make_model carry theirs); the messages are
+  // those of quiro_slu.
   SLU_EXPORT static std::unique_ptr<Understander> load(const ModelFiles &files,
                                                        const LoadOptions &options,
                                                        LoadError *error);
