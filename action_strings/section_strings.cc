@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "slu_action_strings.h"
+#include "text_scan.h"
 #include "unique_file.h"
 
 namespace slu::action_strings {
@@ -49,16 +50,24 @@ bool remove_temporary(const char *name, slu::Failure *failure) {
   return slu::failed(failure, "can't write in:", name);
 }
 
-// Makes the temporary file `name` a new, empty file of this run's own before
-// a shell redirection writes into it: what stood there is removed, and the
-// file is created exclusively and never through a link, so that the shell
-// opens this file and not a link planted between the removal and the
-// redirection (in a folder where others may create files but not remove
-// this run's, such as a sticky /tmp).
-bool claim_temporary(const char *name, slu::Failure *failure) {
-  if (!remove_temporary(name, failure)) return false;
+// Makes `name` a new, empty file of this run's own: what stood there is
+// removed, and the file is created exclusively and never through a link.
+// Returns the new file's descriptor, or -1 with "can't write in:" and name.
+int create_anew(const char *name, slu::Failure *failure) {
+  if (!remove_temporary(name, failure)) return -1;
   const int fd = open(name, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0 || close(fd) != 0) return slu::failed(failure, "can't write in:", name);
+  if (fd < 0) slu::failed(failure, "can't write in:", name);
+  return fd;
+}
+
+// Makes the temporary file `name` new and empty before a shell redirection
+// writes into it, so that the shell opens this file and not a link planted
+// between the removal and the redirection (in a folder where others may
+// create files but not remove this run's, such as a sticky /tmp).
+bool claim_temporary(const char *name, slu::Failure *failure) {
+  const int fd = create_anew(name, failure);
+  if (fd < 0) return false;
+  if (close(fd) != 0) return slu::failed(failure, "can't write in:", name);
   return true;
 }
 
@@ -68,12 +77,11 @@ bool claim_temporary(const char *name, slu::Failure *failure) {
 // truncated acceptor for the tools to read.
 bool write_acceptor(const ActionList &actions, int section, std::size_t index,
                     slu::Failure *failure) {
-  if (!remove_temporary(kAcceptorText, failure)) return false;
-  const int fd =
-      open(kAcceptorText, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY, 0666);
-  std::FILE *acceptor = fd < 0 ? nullptr : fdopen(fd, "w");
+  const int fd = create_anew(kAcceptorText, failure);
+  if (fd < 0) return false;
+  std::FILE *acceptor = fdopen(fd, "w");
   if (!acceptor) {
-    if (fd >= 0) close(fd);
+    close(fd);
     return slu::failed(failure, "can't write in:", kAcceptorText);
   }
   print_fst_section(acceptor, actions, section, index);
@@ -98,20 +106,13 @@ std::string shell_quote(std::string_view text) {
   return word;
 }
 
-// A path as a tool's operand: one that begins with '-' would be read as an
-// option (and "-" alone as standard input), so it is given as "./<path>";
-// such a path is always relative.
-std::string operand_path(const char *path) {
-  return path[0] == '-' ? std::string("./") + path : std::string(path);
-}
-
 // The shell command that writes the best path's words for the acceptor
 // "temp.fst" into "temp.fst.txt".
 std::string best_path_command(const char *fst, const char *dico) {
-  return "fstarcsort " + shell_quote(operand_path(fst)) +
+  return "fstarcsort " + shell_quote(slu::operand_path(fst)) +
          " | fstcompose - temp.fst | fstshortestpath | fsttopsort"
          " | fstproject | fstrmepsilon | fstprint --isymbols=" +
-         shell_quote(operand_path(dico)) + " > temp.fst.txt";
+         shell_quote(slu::operand_path(dico)) + " > temp.fst.txt";
 }
 
 }  // namespace

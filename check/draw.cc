@@ -11,6 +11,7 @@
 #include "check_parts.h"
 #include "slu_constants.h"
 #include "staged_files.h"
+#include "text_scan.h"
 
 extern char **environ;
 
@@ -28,12 +29,6 @@ std::string dot_string(const std::string &text) {
     out += c;
   }
   return out + "\"";
-}
-
-// A path as dot's operand: one that begins with '-' would be read as an
-// option, so it is given as "./<path>" (such a path is always relative).
-std::string operand_path(const std::string &path) {
-  return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ std::vector<std::string> split_words(std::string_view text, std::string_view sep
 // its separators).
 std::string join_words(const std::vector<std::string> &words, std::string_view separator);
 
+// A path as another program's operand: one that begins with '-' would be
+// read as an option (and "-" alone as standard input), so it is given as
+// "./<path>"; such a path is always relative.
+inline std::string operand_path(std::string_view path) {
+  return !path.empty() && path[0] == '-' ? "./" + std::string(path) : std::string(path);
+}
+
 // Calls emit(word) for each word of text, in order, as split_words cuts them,
 // without building a list.
 template <class Emit>
