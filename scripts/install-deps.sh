@@ -13,6 +13,13 @@ packages=(
   parallel
   clang libclang-rt-dev
   valgrind
+  # Speech: the recogniser and its English model, a language-model toolkit,
+  # and the synthesiser and audio tool that make the test sets.
+  pocketsphinx libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  irstlm flite sox
+  # Python binding, HTTP service and the playground's browser test.
+  python3-dev pybind11-dev python3-pytest libcpp-httplib-dev
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
