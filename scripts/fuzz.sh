@@ -104,6 +104,8 @@ for target in "${targets[@]}"; do
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
+  # A target without seeds of its own starts from its corpus alone.
+  mkdir -p "$seeds/$name"
   dirs=("$corpus" "$seeds/$name")
   [ -d "$root/fuzz/corpus/$name" ] && dirs+=("$root/fuzz/corpus/$name")
   rc=0
