@@ -198,7 +198,7 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
 }
 
 // What each action's text says, on the examples: every kind, the numbers,
-// the name and the content.
+// the name, the content as written and the list slots of a pattern keyword.
 TEST(Understand, ActionsCarryWhatTheirTextSays) {
   using K = slu::ActionKind;
   const auto slu = load("billet_train");
@@ -209,20 +209,21 @@ TEST(Understand, ActionsCarryWhatTheirTextSays) {
     K kind;
     int section, sequence, keyword;
     std::string name, content;
+    std::string ville;  // the value of the slot "ville"; empty: no slot
   };
   const std::vector<Expected> expected = {
-      {K::kSectionStart, 1, -1, -1, "accueil", "bonjour"},
-      {K::kSequence, 1, 1, -1, "demande_trajet", ""},
-      {K::kKeyword, 1, 1, 0, "depart", "je pars de paris"},
-      {K::kKeyword, 1, 1, 1, "destination", "pour aller à lyon"},
-      {K::kKeyword, 1, 1, 2, "#end", "demain matin"},
-      {K::kEndOfSequence, 1, 1, 3, "#ENDSEQUENCE(1)", ""},
-      {K::kKeyword, 1, 2, 4, "classe", "en seconde"},
-      {K::kKeyword, 1, 2, 7, "#end", "ce sera tout"},
-      {K::kEndOfSequence, 1, 2, 8, "#ENDSEQUENCE(2)", ""},
-      {K::kEndOfSection, 1, 2, 8, "#ENDSECTION(1)", ""},
-      {K::kClose, 0, -1, -1, "close", ""},
-      {K::kSectionEnd, 1, -1, -1, "fin_reservation", "c est tout"},
+      {K::kSectionStart, 1, -1, -1, "accueil", "bonjour", ""},
+      {K::kSequence, 1, 1, -1, "demande_trajet", "", ""},
+      {K::kKeyword, 1, 1, 0, "depart", "je pars de $ville", "paris"},
+      {K::kKeyword, 1, 1, 1, "destination", "pour [aller à] $ville", "lyon"},
+      {K::kKeyword, 1, 1, 2, "#end", "demain matin", ""},
+      {K::kEndOfSequence, 1, 1, 3, "#ENDSEQUENCE(1)", "", ""},
+      {K::kKeyword, 1, 2, 3, "classe", "en (première classe | seconde)", ""},
+      {K::kKeyword, 1, 2, 6, "#end", "ce sera tout", ""},
+      {K::kEndOfSequence, 1, 2, 7, "#ENDSEQUENCE(2)", "", ""},
+      {K::kEndOfSection, 1, 2, 7, "#ENDSECTION(1)", "", ""},
+      {K::kClose, 0, -1, -1, "close", "", ""},
+      {K::kSectionEnd, 1, -1, -1, "fin_reservation", "c est tout", ""},
   };
   const std::vector<slu::Action> &got = u.analyses[0].actions;
   ASSERT_EQ(got.size(), expected.size()) << slu::join_words(best_actions(u), " ");
@@ -233,7 +234,14 @@ TEST(Understand, ActionsCarryWhatTheirTextSays) {
     EXPECT_EQ(got[i].keyword, expected[i].keyword) << got[i].text;
     EXPECT_EQ(got[i].name, expected[i].name) << got[i].text;
     EXPECT_EQ(got[i].content, expected[i].content) << got[i].text;
-    EXPECT_TRUE(got[i].slots.empty()) << got[i].text;
+    if (expected[i].ville.empty()) {
+      EXPECT_TRUE(got[i].slots.empty()) << got[i].text;
+    } else {
+      ASSERT_EQ(got[i].slots.size(), 1u) << got[i].text;
+      EXPECT_EQ(got[i].slots[0].name, "ville");
+      EXPECT_EQ(got[i].slots[0].value, expected[i].ville);
+      EXPECT_EQ(got[i].slots[0].words, std::vector<std::string>{expected[i].ville});
+    }
   }
 }
 
