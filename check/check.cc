@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <set>
 #include <system_error>
@@ -19,6 +20,8 @@
 #include "lattice_search.h"
 #include "lint.h"
 #include "make_model.h"
+#include "model_file.h"
+#include "model_tables.h"
 #include "private_folder.h"
 #include "text_scan.h"
 #include "unique_file.h"
@@ -276,6 +279,27 @@ std::vector<int> example_phrase(const StdVectorFst &strings, const std::vector<i
   return labels;
 }
 
+// Reads the model built earlier under settings.model and prepares *search
+// from it, once the tables it carries are found to be those that the
+// grammar compiled to under `compiled` (the private prefix).
+static bool read_built_model(const CheckSettings &settings, const std::string &compiled,
+                             std::unique_ptr<StdVectorFst> *model,
+                             std::unique_ptr<StdVectorFst> *clean, quiro::SearchModel *search,
+                             Failure *failure) {
+  const std::string model_file = settings.model + "_model.fst";
+  const std::string clean_file = settings.model + "_clean.fst";
+  if (!quiro::read_models(model_file.c_str(), clean_file.c_str(), model, clean, search, failure))
+    return false;
+  const std::string words = compiled + "_dico_word.txt";
+  const std::string actions = compiled + "_dico_action.txt";
+  Failure mismatch;
+  if (!quiro::check_model_tables(**model, model_file.c_str(), **clean, clean_file.c_str(),
+                                 words.c_str(), actions.c_str(), &mismatch)) {
+    return failed(failure, "not the model of " + settings.grammar + ":", model_file);
+  }
+  return true;
+}
+
 // check_grammar() but for a failed allocation.
 static bool check_in_private_folder(const CheckSettings &settings, CheckReport *report,
                                     Failure *failure) {
@@ -300,9 +324,14 @@ static bool check_in_private_folder(const CheckSettings &settings, CheckReport *
   if (!read_compiled_grammar(prefix, &grammar, failure) || !build_models(grammar, &models, failure))
     return false;
   quiro::SearchModel search;
-  quiro::UnusableModel why;
-  if (!quiro::SearchModel::prepare(models.model, models.clean, &search, &why))
-    return failed(failure, "not a usable model:", std::string(why.reason));
+  std::unique_ptr<StdVectorFst> built_model, built_clean;  // the model given, as read
+  if (settings.model.empty()) {
+    quiro::UnusableModel why;
+    if (!quiro::SearchModel::prepare(models.model, models.clean, &search, &why))
+      return failed(failure, "not a usable model:", std::string(why.reason));
+  } else if (!read_built_model(settings, prefix, &built_model, &built_clean, &search, failure)) {
+    return false;
+  }
 
   std::map<int, std::string> texts;
   for (const ActionEntry &entry : grammar.actions) texts.emplace(entry.code, entry.text);

@@ -167,6 +167,10 @@ bool read_check_command_line(int argc, const char *const *argv, CheckCommand *co
   app.add_flag("--all-overlaps", settings.all_overlaps,
                "also the overlaps of keywords with the same action, as notes (harmless: "
                "left out otherwise)");
+  app.add_option("--model", settings.model,
+                 "understand the phrases with the model built under this prefix "
+                 "(slu_make_model) instead of one built here; it must be this grammar's")
+      ->type_name("PREFIX");
   app.add_option("--draw", settings.draw_folder,
                  "draw every transducer of the grammar as SVG into this folder")
       ->type_name("DIR");

@@ -123,6 +123,10 @@ struct CheckSettings {
   std::string grammar;     // path of the grammar
   std::string draw_folder;  // where the drawings go; empty: none
   bool all_overlaps = false;  // keep overlaps of keywords with the same action, as notes
+  // The prefix of a model built earlier (slu_make_model): the phrases are
+  // understood with its model and cleaning transducer instead of those built
+  // here, once its tables are found to be the grammar's. Empty: none.
+  std::string model;
 };
 
 // Compiles the grammar, builds its models and checks them (see the top of
@@ -132,8 +136,12 @@ struct CheckSettings {
 // with "can't open:" or "can't read:" and the grammar's path, a failure of
 // the compiler on no line of the grammar, the model builder's failure, a
 // drawing's failure, or "not enough memory to check:" and the grammar's
-// path when an allocation fails. The temporary folder is gone when it
-// returns, and when a signal ends the process before (private_folder.h).
+// path when an allocation fails; with a model prefix, also the engine's
+// failures to read its two files, or "not the model of <grammar>:" and the
+// model file when the tables it carries are not those of the grammar (a
+// model left from an earlier version of it). The temporary folder is gone
+// when it returns, and when a signal ends the process before
+// (private_folder.h).
 bool check_grammar(const CheckSettings &settings, CheckReport *report, Failure *failure);
 
 // The exit status of a check: 1 with errors, or with warnings when strict;

@@ -39,7 +39,7 @@ class Check : public testing::Test {
     write_file(path, grammar);
     slu::CheckReport result;
     slu::Failure failure;
-    EXPECT_TRUE(slu::check_grammar({path, "", all_overlaps}, &result, &failure))
+    EXPECT_TRUE(slu::check_grammar({path, "", all_overlaps, ""}, &result, &failure))
         << failure.message << " " << failure.detail;
     result.grammar = "g.xml";
     return slu::text_report(result, phrases);
@@ -421,7 +421,7 @@ TEST_F(Check, JsonReportHasItsFields) {
                        keyword("drink", "a margherita") + kEnd);
   slu::CheckReport result;
   slu::Failure failure;
-  ASSERT_TRUE(slu::check_grammar({path, ""}, &result, &failure));
+  ASSERT_TRUE(slu::check_grammar({path, "", false, ""}, &result, &failure));
   const nlohmann::json json = nlohmann::json::parse(slu::json_report(result, true, true));
   EXPECT_EQ(json["grammar"], path);
   EXPECT_EQ(json["actions"], 5);
@@ -476,7 +476,7 @@ TEST_F(Check, JsonReportHasItsFields) {
   write_file(path, kSection + std::string(kVariable) + "<keyword action = \"x\">x</keyword>\n" +
                        keyword("pizza", "a margherita") + keyword("pizza", "a margherita pizza") +
                        kEnd);
-  ASSERT_TRUE(slu::check_grammar({path, "", true}, &result, &failure));
+  ASSERT_TRUE(slu::check_grammar({path, "", true, ""}, &result, &failure));
   const nlohmann::json markup = nlohmann::json::parse(slu::json_report(result, false, false));
   EXPECT_EQ(markup["warnings"], 1);
   EXPECT_EQ(markup["notes"], 1);
@@ -514,14 +514,14 @@ TEST_F(Check, NothingIsLeftInTheTemporaryFolder) {
   for (const auto &c : cases) {
     slu::CheckReport result;
     slu::Failure failure;
-    EXPECT_EQ(slu::check_grammar({c.grammar, c.draw}, &result, &failure), c.checks) << c.grammar;
+    EXPECT_EQ(slu::check_grammar({c.grammar, c.draw, false, ""}, &result, &failure), c.checks) << c.grammar;
     EXPECT_TRUE(fs::is_empty(tmp)) << c.grammar << " " << c.draw;
   }
   // The folder is made under TMPDIR: a TMPDIR that is a file stops the check.
   setenv("TMPDIR", good.c_str(), 1);
   slu::CheckReport result;
   slu::Failure failure;
-  EXPECT_FALSE(slu::check_grammar({good, ""}, &result, &failure));
+  EXPECT_FALSE(slu::check_grammar({good, "", false, ""}, &result, &failure));
   EXPECT_EQ(failure.message, "can't write in:");
   EXPECT_EQ(failure.detail, good + "/slu_check_XXXXXX");
   if (old) {

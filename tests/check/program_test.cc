@@ -105,6 +105,33 @@ TEST(Program, ExitStatuses) {
   EXPECT_EQ(lines(help.out).back(), "  slu_check --phrases --draw drawings examples/pizzeria.xml");
 }
 
+// A model built earlier, given by its prefix: checked when its tables are
+// the grammar's, refused when it was built from another version of it.
+TEST(Program, AModelGivenByItsPrefixMustBeTheGrammars) {
+  ScratchDir dir;
+  write_file(dir / "clean.xml", kSection + std::string(kClean));
+  write_file(dir / "edited.xml", kSection + std::string(kWarning));
+  ASSERT_EQ(run_program(SLU_MAKE_MODEL, {"--grammar", "clean.xml", "-prefix", "out/clean"},
+                        dir.path().string()).status, 0);
+  const struct {
+    std::string grammar, model;
+    int status;
+    std::string last_line, err;
+  } cases[] = {
+      {"clean.xml", "out/clean", 0, "clean.xml: 0 errors, 0 warnings in 1 section, 4 actions", ""},
+      {"edited.xml", "out/clean", 1, "",
+       "ERREUR : not the model of edited.xml: out/clean_model.fst\n"},
+      {"clean.xml", "out/none", 1, "", "ERREUR : can't open: out/none_model.fst\n"},
+  };
+  for (const auto &c : cases) {
+    const RunResult run = run_program(SLU_CHECK, {"--model", c.model, c.grammar}, dir.path().string());
+    EXPECT_EQ(run.status, c.status) << c.grammar << run.err;
+    EXPECT_EQ(run.err, c.err) << c.grammar;
+    const std::vector<std::string> out = lines(run.out);
+    EXPECT_EQ(out.empty() ? "" : out.back(), c.last_line) << c.grammar;
+  }
+}
+
 // A grammar the compiler refuses: its message as slu_compile writes it,
 // without "ERREUR : ", on its line, with status 1 and nothing on stderr; in
 // the JSON report, a finding outside sections.
