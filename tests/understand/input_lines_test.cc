@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,31 @@ namespace fs = std::filesystem;
 using test_support::ScratchDir;
 using test_support::write_file;
 
+// A line the reader should give: its text, whether it was too long, and the
+// bytes it took from its file.
+struct ExpectedLine {
+  std::string text;
+  bool too_long;
+  std::uint64_t bytes;
+};
+
+// Reads every line of the reader and compares them with `expected`, then
+// checks that nothing follows.
+void expect_lines(slu::InputLines *reader, const std::vector<ExpectedLine> &expected) {
+  slu::InputLine line;
+  slu::Failure failure;
+  for (const ExpectedLine &e : expected) {
+    ASSERT_TRUE(reader->next(&line, &failure));
+    EXPECT_EQ(line.text.size(), e.text.size());
+    EXPECT_TRUE(line.text == e.text);
+    EXPECT_EQ(line.too_long, e.too_long);
+    EXPECT_EQ(line.bytes, e.bytes);
+    EXPECT_TRUE(reader->ready());
+  }
+  EXPECT_FALSE(reader->next(&line, &failure));
+  EXPECT_FALSE(reader->failed());
+}
+
 TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   ScratchDir dir;
   const std::string limit(slu::kMaxLineBytes, 'x');
@@ -26,11 +52,7 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   slu::InputLines reader({dir / "a", dir / "empty", dir / "b", dir / "crlf"});
   EXPECT_EQ(reader.total_bytes(),
             fs::file_size(dir / "a") + fs::file_size(dir / "b") + fs::file_size(dir / "crlf"));
-  const struct {
-    std::string text;
-    bool too_long;
-    std::uint64_t bytes;
-  } expected[] = {
+  expect_lines(&reader, {
       {"one", false, 5},
       {"", false, 1},
       {"two  words", false, 11},
@@ -43,19 +65,7 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
       {limit, false, limit.size() + 2},
       {"", true, limit.size() + 4},
       {limit, false, limit.size() + 1},
-  };
-  slu::InputLine line;
-  slu::Failure failure;
-  for (const auto &e : expected) {
-    ASSERT_TRUE(reader.next(&line, &failure));
-    EXPECT_EQ(line.text.size(), e.text.size());
-    EXPECT_TRUE(line.text == e.text);
-    EXPECT_EQ(line.too_long, e.too_long);
-    EXPECT_EQ(line.bytes, e.bytes);
-    EXPECT_TRUE(reader.ready());
-  }
-  EXPECT_FALSE(reader.next(&line, &failure));
-  EXPECT_FALSE(reader.failed());
+  });
 }
 
 // A UTF-8 byte order mark at the start of each file is not part of its
@@ -69,28 +79,14 @@ TEST(InputLines, AByteOrderMarkAtTheStartOfAFileIsLeftOut) {
   write_file(dir / "c", bom + limit + "\n" + bom);
   write_file(dir / "d", bom + limit + "y");
   slu::InputLines reader({dir / "a", dir / "b", dir / "c", dir / "d"});
-  const struct {
-    std::string text;
-    bool too_long;
-    std::uint64_t bytes;
-  } expected[] = {
+  expect_lines(&reader, {
       {"one", false, 7},
       {bom + "two", false, 7},
       {"", false, 4},
       {limit, false, limit.size() + 4},
       {bom, false, 3},
       {"", true, limit.size() + 4},
-  };
-  slu::InputLine line;
-  slu::Failure failure;
-  for (const auto &e : expected) {
-    ASSERT_TRUE(reader.next(&line, &failure));
-    EXPECT_EQ(line.text.size(), e.text.size());
-    EXPECT_TRUE(line.text == e.text);
-    EXPECT_EQ(line.too_long, e.too_long);
-    EXPECT_EQ(line.bytes, e.bytes);
-  }
-  EXPECT_FALSE(reader.next(&line, &failure));
+  });
 }
 
 TEST(InputLines, FilesThatCantBeOpenedOrRead) {
