@@ -11,6 +11,10 @@
 
 namespace slu {
 
+// The name of the slot of "$number" in a pattern keyword; no list may
+// take it.
+inline constexpr char kNumberSlot[] = "number";
+
 // The largest value that number_forms() writes and read_number() reads.
 inline constexpr long long kLargestNumber = 999999;
 

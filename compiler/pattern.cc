@@ -116,7 +116,7 @@ class PatternParser {
     while (pos_ < text_.size() && is_name_char(text_[pos_])) ++pos_;
     if (pos_ == begin) return fail(dollar, "\"$\" without a list name");
     node->text = std::string(text_.substr(begin, pos_ - begin));
-    node->kind = node->text == "number" ? PatternNode::Kind::kNumber : PatternNode::Kind::kList;
+    node->kind = node->text == slu::kNumberSlot ? PatternNode::Kind::kNumber : PatternNode::Kind::kList;
     if (node->kind == PatternNode::Kind::kNumber) {
       node->low = kDefaultNumberLow;
       node->high = kDefaultNumberHigh;

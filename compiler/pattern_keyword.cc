@@ -125,7 +125,7 @@ bool handle_list(compile_state &st, const char *line, slu::Failure *failure) {
   std::string name, file;
   if (!get_field(line, "name", &name, failure) || !get_field(line, "file", &file, failure))
     return false;
-  if (!is_list_name(name) || name == "number")
+  if (!is_list_name(name) || name == slu::kNumberSlot)
     return list_failure(st, "a list's name is letters, digits and _, and not number: " + name,
                         failure);
   if (st.lists.count(name) != 0) return list_failure(st, "list defined twice: " + name, failure);

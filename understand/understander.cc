@@ -2,6 +2,8 @@
 // models read with the engine's own readers, and the word and action tables
 // read without the lexicon registry.
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "grammar_files.h"
@@ -115,11 +117,19 @@ void Understander::Impl::fill_analysis(const quiro::SearchPath &path,
       Slot &slot = keyword.slots.emplace_back();
       slot.name = slot_line.name;
       slot.words.assign(first, last);
-      slot.is_number = slot_line.content.empty();
-      if (slot.is_number) {
+      // "$number" is the only slot of that name (no list may take it). Its
+      // action carries the value when the compiler enumerated the range,
+      // and nothing when the range was too large: then the words say it.
+      slot.is_number = slot_line.name == kNumberSlot;
+      if (!slot.is_number) {
+        slot.value = slot_line.content;
+      } else if (slot_line.content.empty()) {
         slot.number = read_number(slot.words);
       } else {
-        slot.value = slot_line.content;
+        long long value = 0;
+        const char *begin = slot_line.content.data(), *end = begin + slot_line.content.size();
+        const auto [stop, error] = std::from_chars(begin, end, value);
+        if (error == std::errc() && stop == end) slot.number = value;
       }
       continue;
     }

@@ -1,6 +1,7 @@
 // The embedding library in process: its word table against load_lexicon,
 // its load errors, --normalize, and concurrent calls on one model (the
 // models of fixture grammars and examples, built by test_models).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -245,6 +246,32 @@ TEST(Understand, ActionsCarryWhatTheirTextSays) {
   }
 }
 
+// A "$number" of the example is a number, said in words or in digits,
+// whether the compiler enumerated its range or not.
+TEST(Understand, ANumberSlotHoldsItsValue) {
+  const auto slu = load("smart_home");
+  const struct {
+    std::string line;
+    long long value;
+  } cases[] = {
+      {"heating please set the thermostat to twenty one degrees", 21},
+      {"heating please put thermostat to 7 degrees", 7},
+      {"set a timer for one hundred and five minutes", 105},
+  };
+  for (const auto &c : cases) {
+    const slu::Understanding u = slu->understand_line(c.line);
+    ASSERT_FALSE(u.analyses.empty()) << c.line;
+    const auto with_slot = std::find_if(
+        u.analyses[0].actions.begin(), u.analyses[0].actions.end(),
+        [](const slu::Action &action) { return !action.slots.empty(); });
+    ASSERT_NE(with_slot, u.analyses[0].actions.end()) << c.line;
+    const slu::Slot &slot = with_slot->slots[0];
+    EXPECT_EQ(slot.name, "number") << c.line;
+    EXPECT_TRUE(slot.is_number) << c.line;
+    EXPECT_EQ(slot.number, c.value) << c.line;
+  }
+}
+
 // The slot actions of a pattern keyword, on a grammar whose keywords play
 // the parts of "turn on the $room lights" and "set the heating to $number
 // degrees" once their texts in the action table are those of slots.
@@ -263,8 +290,10 @@ TEST(Understand, SlotActionsFoldIntoTheirKeyword) {
       {"action(1,1,2,\"lights_word\",\"lights\")", "end_slot(0,\"room\")"},
       {"action(1,1,3,\"set_temp\",\"set_the_heating_to\")",
        "action(1,1,3,\"set_temp\",\"set_the_heating_to_$number_degrees\")"},
-      {"action(1,1,4,\"number\",\"21\")", "slot(3,\"number\",\"\")"},
-      {"action(1,1,5,\"number\",\"many\")", "slot(3,\"count\",\"\")"},
+      // A number of a range the compiler enumerated carries its value; one
+      // of a larger range carries none, and its words say it.
+      {"action(1,1,4,\"number\",\"21\")", "slot(3,\"number\",\"21\")"},
+      {"action(1,1,5,\"number\",\"many\")", "slot(3,\"number\",\"\")"},
       {"action(1,1,6,\"degrees\",\"degrees\")", "end_slot(3,\"number\")"},
   };
   std::string table = test_support::read_file(built.action);
@@ -311,7 +340,7 @@ TEST(Understand, SlotActionsFoldIntoTheirKeyword) {
   const std::vector<slu::Action> unread = actions_of("set the heating to many");
   ASSERT_EQ(unread.size(), 1u);
   ASSERT_EQ(unread[0].slots.size(), 1u);
-  EXPECT_EQ(unread[0].slots[0].name, "count");
+  EXPECT_EQ(unread[0].slots[0].name, "number");
   EXPECT_TRUE(unread[0].slots[0].is_number);
   EXPECT_EQ(unread[0].slots[0].number, std::nullopt);
   EXPECT_EQ(unread[0].slots[0].words, Words{"many"});
