@@ -43,7 +43,10 @@ struct ModuleError {
   // A whole line, as the compiler writes it, without its "ERREUR: " frame
   // and line end, as slu_check reports it.
   if (failure.whole_line) throw ModuleError{slu::compile_finding(failure).message, "", failure.line};
-  throw ModuleError{failure.message, failure.detail, failure.line};
+  // The compiler's detail may be the grammar line with its line end.
+  std::string detail = failure.detail;
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  throw ModuleError{failure.message, std::move(detail), failure.line};
 }
 
 // ---- Texts and representations ---------------------------------------------------
