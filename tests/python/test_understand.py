@@ -2,10 +2,13 @@
 example utterance, with n best, a context and normalisation; words given as
 a list; the objects' fields and their to_dict()."""
 
+import json
+from pathlib import Path
+
 import pytest
 
 import slu
-from conftest import EXAMPLE_NAMES, EXAMPLES, understand_program, utterances
+from conftest import EXAMPLE_NAMES, EXAMPLES, run_program, understand_program, utterances
 
 # (name, load with normalize, understand() keywords, slu_understand options)
 SETTINGS = [
@@ -110,3 +113,22 @@ def test_compile_removes_its_folder(tmp_path, monkeypatch):
         slu.compile("<section id=\"1\">\n")
     assert list(tmp_path.iterdir()) == []
     assert understander.understand("hello a margherita").analyses[0].actions[1].name == "pizza"
+
+
+def test_normalize_and_its_warnings(tmp_path):
+    """A table with words that normalise alike: the load's warnings are
+    slu_understand's, and transcripts written by people are understood as
+    the program understands them."""
+    grammar = Path(__file__).parents[1] / "understand" / "fixture" / "normalize.xml"
+    prefix = str(tmp_path / "normalize")
+    understander = slu.build(str(grammar), prefix, normalize=True)
+    lines = ["BONJOUR, je voudrais un billet !", "Could you INCREASE the heating?",
+             "I\u2019d like the lights off\u2026", "\u00abc'est tout\u00bb au revoir"]
+    run = run_program("slu_understand", "--model", prefix, "--normalize", "--nbest", "2",
+                      input_text="".join(line + "\n" for line in lines))
+    assert [understander.understand(line, nbest=2).to_dict() for line in lines] == \
+        [without_line(json.loads(record)) for record in run.stdout.splitlines()]
+    warning = "slu_understand: warning: "
+    assert understander.warnings == [line[len(warning):] for line in run.stderr.splitlines()]
+    assert len(understander.warnings) == 1 and '"Bonjour" and "bonjour"' in understander.warnings[0]
+    assert slu.Understander.load(prefix).warnings == []
