@@ -26,9 +26,13 @@ def utterances(name):
 
 
 def run_program(name, *args, input_text=None):
-    """Runs a program of this build; returns its completed process."""
+    """Runs a program of this build; returns its completed process. (What a
+    sanitizer build sets for Python, the programs do without: they find
+    their leaks.)"""
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("LD_PRELOAD", "ASAN_OPTIONS")}
     return subprocess.run([str(BIN / name), *map(str, args)], input=input_text,
-                          capture_output=True, text=True, check=False)
+                          capture_output=True, text=True, check=False, env=environment)
 
 
 def understand_program(prefix, lines, *options):
