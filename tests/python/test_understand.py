@@ -132,3 +132,20 @@ def test_normalize_and_its_warnings(tmp_path):
     assert understander.warnings == [line[len(warning):] for line in run.stderr.splitlines()]
     assert len(understander.warnings) == 1 and '"Bonjour" and "bonjour"' in understander.warnings[0]
     assert slu.Understander.load(prefix).warnings == []
+
+
+def test_limits_as_slu_understand(models):
+    """The work budget and the word limit: the same answer as the program,
+    with budget_reached and asked, or the error."""
+    prefix = models["pizzeria"]
+    understander = slu.Understander.load(prefix)
+    cases = [  # (line, nbest, budget_reached, error)
+        (" ".join(["hello a margherita and a lemonade"] * 400), 1000, True, ""),
+        (" ".join(["a"] * 60000), 1, False, "more than 59999 words"),
+    ]
+    for line, nbest, budget_reached, error in cases:
+        understanding = understander.understand(line, nbest=nbest)
+        assert (understanding.budget_reached, understanding.error) == (budget_reached, error)
+        assert understanding.asked == nbest
+        (expected,) = understand_program(prefix, [line], "--nbest", str(nbest))
+        assert understanding.to_dict() == without_line(expected)
