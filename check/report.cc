@@ -91,7 +91,8 @@ nlohmann::ordered_json finding_json(const Finding &finding) {
 }  // namespace
 
 std::string json_finding(const Finding &finding) {
-  return finding_json(finding).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return finding_json(finding).dump(-1, ' ', false,
+                                    nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string text_report(const CheckReport &report, bool phrases) {

@@ -42,7 +42,8 @@ struct ModuleError {
 [[noreturn]] void raise(const slu::Failure &failure) {
   // A whole line, as the compiler writes it, without its "ERREUR: " frame
   // and line end, as slu_check reports it.
-  if (failure.whole_line) throw ModuleError{slu::compile_finding(failure).message, "", failure.line};
+  if (failure.whole_line)
+    throw ModuleError{slu::compile_finding(failure).message, "", failure.line};
   // The compiler's detail may be the grammar line with its line end.
   std::string detail = failure.detail;
   while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
@@ -232,7 +233,8 @@ class TemporaryFolder {
   std::string path_;
 };
 
-std::shared_ptr<Model> build(const std::string &grammar, const std::string &prefix, bool normalize) {
+std::shared_ptr<Model> build(const std::string &grammar, const std::string &prefix,
+                             bool normalize) {
   slu::Failure failure;
   bool built;
   {
@@ -306,12 +308,15 @@ auto texts_of(std::vector<std::string> Class::*member) {
 }
 
 void bind_understanding(py::module_ &m) {
-  py::class_<slu::Slot>(m, "Slot", "A list or number of a keyword, and what the utterance said for it.")
+  py::class_<slu::Slot>(m, "Slot",
+                        "A list or number of a keyword, and what the utterance said for it.")
       .def_property_readonly("name", text_of(&slu::Slot::name))
       .def_readonly("is_number", &slu::Slot::is_number)
-      .def_property_readonly("value", [](const slu::Slot &slot) -> py::object {
-        return slot.is_number ? py::object(py::none()) : py::object(text(slot.value));
-      })
+      .def_property_readonly("value",
+                             [](const slu::Slot &slot) -> py::object {
+                               return slot.is_number ? py::object(py::none())
+                                                     : py::object(text(slot.value));
+                             })
       .def_readonly("number", &slu::Slot::number)
       .def_property_readonly("words", texts_of(&slu::Slot::words))
       .def("to_dict", &slot_dict)
@@ -321,9 +326,9 @@ void bind_understanding(py::module_ &m) {
                                          {"number", py::cast(slot.number)},
                                          {"words", texts(slot.words)}});
         }
-        return representation("Slot", {{"name", text(slot.name)},
-                                       {"value", text(slot.value)},
-                                       {"words", texts(slot.words)}});
+        return representation(
+            "Slot",
+            {{"name", text(slot.name)}, {"value", text(slot.value)}, {"words", texts(slot.words)}});
       });
 
   py::class_<slu::Action>(m, "Action", "One action of an analysis and the words it stands for.")
@@ -331,9 +336,12 @@ void bind_understanding(py::module_ &m) {
       .def_readonly("code", &slu::Action::code)
       .def_property_readonly("words", texts_of(&slu::Action::words))
       .def_property_readonly("kind", [](const slu::Action &a) { return kind_name(a.kind); })
-      .def_property_readonly("section", [](const slu::Action &a) { return number_or_none(a.section); })
-      .def_property_readonly("sequence", [](const slu::Action &a) { return number_or_none(a.sequence); })
-      .def_property_readonly("keyword", [](const slu::Action &a) { return number_or_none(a.keyword); })
+      .def_property_readonly("section",
+                             [](const slu::Action &a) { return number_or_none(a.section); })
+      .def_property_readonly("sequence",
+                             [](const slu::Action &a) { return number_or_none(a.sequence); })
+      .def_property_readonly("keyword",
+                             [](const slu::Action &a) { return number_or_none(a.keyword); })
       .def_property_readonly("name", text_of(&slu::Action::name))
       .def_property_readonly("content", text_of(&slu::Action::content))
       .def_readonly("slots", &slu::Action::slots)
@@ -350,12 +358,14 @@ void bind_understanding(py::module_ &m) {
                                          {"slots", py::cast(a.slots)}});
       });
 
-  py::class_<slu::Analysis>(m, "Analysis", "One analysis: its cost (lower is better) and its actions.")
+  py::class_<slu::Analysis>(m, "Analysis",
+                            "One analysis: its cost (lower is better) and its actions.")
       .def_readonly("cost", &slu::Analysis::cost)
       .def_readonly("actions", &slu::Analysis::actions)
       .def("to_dict", &analysis_dict)
       .def("__repr__", [](const slu::Analysis &a) {
-        return representation("Analysis", {{"cost", py::float_(a.cost)}, {"actions", py::cast(a.actions)}});
+        return representation("Analysis",
+                              {{"cost", py::float_(a.cost)}, {"actions", py::cast(a.actions)}});
       });
 
   py::class_<slu::Understanding>(m, "Understanding", "What one utterance was understood as.")
@@ -376,8 +386,8 @@ void bind_understanding(py::module_ &m) {
                                                 {"budget_reached", py::bool_(u.budget_reached)}});
       });
 
-  py::class_<Model, std::shared_ptr<Model>>(m, "Understander",
-                                            "A loaded model; any number of threads may use it at once.")
+  py::class_<Model, std::shared_ptr<Model>>(
+      m, "Understander", "A loaded model; any number of threads may use it at once.")
       .def_static(
           "load",
           [](const std::string &prefix, bool normalize) {
@@ -392,8 +402,8 @@ void bind_understanding(py::module_ &m) {
           },
           "word"_a, "action"_a, "model"_a, "clean"_a, "normalize"_a = false)
       .def("understand", &understand, "text"_a, "nbest"_a = 1, "context"_a = "")
-      .def_property_readonly("warnings",
-                             [](const Model &model) { return texts(model.understander->warnings()); })
+      .def_property_readonly(
+          "warnings", [](const Model &model) { return texts(model.understander->warnings()); })
       .def("__repr__", [](const Model &model) {
         return representation("Understander", {{"origin", text(model.origin)},
                                                {"normalize", py::bool_(model.normalize)}});
@@ -406,7 +416,8 @@ void bind_understanding(py::module_ &m) {
 void bind_check(py::module_ &m) {
   py::class_<slu::Finding>(m, "Finding", "What the checker found on one line of the grammar.")
       .def_readonly("line", &slu::Finding::line)
-      .def_property_readonly("severity", [](const slu::Finding &f) { return slu::severity_name(f.severity); })
+      .def_property_readonly("severity",
+                             [](const slu::Finding &f) { return slu::severity_name(f.severity); })
       .def_property_readonly("kind", [](const slu::Finding &f) { return slu::kind_key(f.kind); })
       .def_property_readonly("message", text_of(&slu::Finding::message))
       .def_property_readonly("action", text_of(&slu::Finding::action))
@@ -433,21 +444,22 @@ void bind_check(py::module_ &m) {
       .def_property_readonly("action", text_of(&slu::ActionPhrase::action))
       .def_property_readonly("phrase", text_of(&slu::ActionPhrase::phrase))
       .def("__repr__", [](const slu::ActionPhrase &p) {
-        return representation("ActionPhrase", {{"line", py::int_(p.line)},
-                                               {"action", text(p.action)},
-                                               {"phrase", text(p.phrase)}});
+        return representation(
+            "ActionPhrase",
+            {{"line", py::int_(p.line)}, {"action", text(p.action)}, {"phrase", text(p.phrase)}});
       });
 
-  py::class_<slu::SectionReport>(m, "SectionReport", "The findings and example phrases of a section.")
+  py::class_<slu::SectionReport>(m, "SectionReport",
+                                 "The findings and example phrases of a section.")
       .def_readonly("number", &slu::SectionReport::number)
       .def_property_readonly("id", text_of(&slu::SectionReport::id))
       .def_readonly("line", &slu::SectionReport::line)
       .def_readonly("phrases", &slu::SectionReport::phrases)
       .def_readonly("findings", &slu::SectionReport::findings)
       .def("__repr__", [](const slu::SectionReport &s) {
-        return representation("SectionReport", {{"id", text(s.id)},
-                                                {"line", py::int_(s.line)},
-                                                {"findings", py::cast(s.findings)}});
+        return representation(
+            "SectionReport",
+            {{"id", text(s.id)}, {"line", py::int_(s.line)}, {"findings", py::cast(s.findings)}});
       });
 
   py::class_<slu::CheckReport>(m, "CheckReport", "What slu_check reports of a grammar.")
@@ -495,7 +507,8 @@ PYBIND11_MODULE(_slu, m) {
       if (pointer) std::rethrow_exception(pointer);
     } catch (const ModuleError &error) {
       const py::object type = py::module_::import("slu").attr("Error");
-      const py::object line = error.line > 0 ? py::object(py::int_(error.line)) : py::object(py::none());
+      const py::object line =
+          error.line > 0 ? py::object(py::int_(error.line)) : py::object(py::none());
       const py::object exception = type(text(error.message), text(error.detail), line);
       PyErr_SetObject(type.ptr(), exception.ptr());
     }

@@ -42,7 +42,8 @@ int main(int argc, char **argv) {
       understander->understand_line(line, request, &understanding);
       actions += static_cast<long>(understanding.analyses.size());
     }
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
     const double per_line = spent.count() / static_cast<double>(lines.size());
     if (run == 0 || per_line < best) best = per_line;
   }
