@@ -257,10 +257,9 @@ std::shared_ptr<Model> compile(const std::string &grammar_text, bool normalize) 
     TemporaryFolder folder;
     const std::string prefix = folder.path() + "/grammar";
     slu::WrittenModels written;
-    if (!slu::compiler::compile_grammar_text(grammar_text, prefix, &failure) ||
-        !slu::make_models(prefix, &written, &failure)) {
-      understander.reset();
-    } else {
+    // The models are loaded before the folder goes.
+    if (slu::compiler::compile_grammar_text(grammar_text, prefix, &failure) &&
+        slu::make_models(prefix, &written, &failure)) {
       slu::LoadOptions options;
       options.normalize = normalize;
       understander = slu::Understander::load(slu::ModelFiles::from_prefix(prefix), options, &error);
