@@ -6,8 +6,6 @@
 
 namespace slu {
 
-namespace {
-
 const char *severity_name(Severity severity) {
   switch (severity) {
     case Severity::kError: return "error";
@@ -16,6 +14,8 @@ const char *severity_name(Severity severity) {
   }
   return "";
 }
+
+namespace {
 
 // Each kind as the text report writes it (nothing for the compiler's
 // error, whose message says it all) and as the JSON report names it, in the
@@ -33,7 +33,10 @@ constexpr KindNames kKindNames[] = {{"unreachable", "unreachable"},
 
 const KindNames &kind_names(FindingKind kind) { return kKindNames[static_cast<int>(kind)]; }
 
-// The overlap form as the JSON report names it.
+}  // namespace
+
+const char *kind_key(FindingKind kind) { return kind_names(kind).key; }
+
 const char *form_key(OverlapForm form) {
   switch (form) {
     case OverlapForm::kNone: return "";
@@ -48,6 +51,8 @@ const char *form_key(OverlapForm form) {
   }
   return "";
 }
+
+namespace {
 
 std::string counted(int n, const char *what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
@@ -84,6 +89,11 @@ nlohmann::ordered_json finding_json(const Finding &finding) {
 }
 
 }  // namespace
+
+std::string json_finding(const Finding &finding) {
+  return finding_json(finding).dump(-1, ' ', false,
+                                    nlohmann::ordered_json::error_handler_t::replace);
+}
 
 std::string text_report(const CheckReport &report, bool phrases) {
   std::string out;

@@ -168,6 +168,16 @@ std::string text_report(const CheckReport &report, bool phrases);
 // status.
 std::string json_report(const CheckReport &report, bool phrases, bool strict);
 
+// One finding as the JSON object that json_report() writes for it.
+std::string json_finding(const Finding &finding);
+
+// The names that the JSON report gives: "error", "warning" or "note"; the
+// kind's key ("unreachable", "not_understood", "ambiguous", "overlap",
+// "compile", "markup"); the overlap's form ("same_words", ...; "" for none).
+const char *severity_name(Severity severity);
+const char *kind_key(FindingKind kind);
+const char *form_key(OverlapForm form);
+
 // ---- Command line ---------------------------------------------------------------
 
 struct CheckCommand {

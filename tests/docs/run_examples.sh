@@ -29,6 +29,15 @@ if [ "${1-}" = --blocks ]; then
   _page=$2 _dir=$3 _count=$4
   set -eEo pipefail
   exec 3>&2  # the trap's own stderr, since each block's is its file
+  # A sanitizer build's Python module loads only with the libraries of
+  # SLU_PYTHON_PRELOAD preloaded (python/CMakeLists.txt): the examples'
+  # /usr/bin/python3 preloads them there, and leaves leak checks to the
+  # programs.
+  if [ -n "${SLU_PYTHON_PRELOAD:-}" ]; then
+    /usr/bin/python3() {
+      LD_PRELOAD="$SLU_PYTHON_PRELOAD" ASAN_OPTIONS=detect_leaks=0 command /usr/bin/python3 "$@"
+    }
+  fi
   for ((_i = 1; _i <= _count; _i++)); do
     _line=$(cat "$_dir/$_i.line")
     trap 'echo "$_page line $_line: an example failed: $BASH_COMMAND" >&3; cat "$_dir/$_i.stderr" >&3' ERR

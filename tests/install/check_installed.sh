@@ -4,7 +4,7 @@
 # prefix's bin/ added to PATH: the runner must find its engine, and no
 # program may depend on the build tree. Last, the consumer project
 # examples/embedding is built against the installed tree (find_package) and
-# run.
+# run, and the Python package imported from the prefix.
 #
 #   check_installed.sh <build> [scratch folder]
 # The prefix and everything else go into the scratch folder, emptied first
@@ -58,6 +58,21 @@ grep -q '{"action":"action(1,1,3,\\"drink\\",\\"a_lemonade\\")","words":\["a","l
   <<< "$output" || fail "slu_understand printed: $output"
 output=$(slu_understand "${models[@]}" --expect pizzeria.utterances --exact) ||
   fail "slu_understand --expect: $output"
+
+# The Python package, where Debian's python3 finds it under the prefix (for
+# a prefix other than /usr and /usr/local, with PYTHONPATH), when the build
+# has it.
+python_dir=$(sed -n 's/^SLU_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+if [ -n "$python_dir" ] && [ -f "$build/python/slu/__init__.py" ]; then
+  output=$(env -u PYTHONHOME PYTHONPATH="$prefix/$python_dir" LD_PRELOAD="${SLU_PYTHON_PRELOAD:-}" \
+    ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" /usr/bin/python3 -c '
+import sys, slu
+understander = slu.Understander.load("out/pizzeria")
+actions = understander.understand("hello a lemonade that is all").analyses[0].actions
+print(slu.__file__.startswith(sys.argv[1] + "/"), [a.name for a in actions[:2]], actions[1].words)
+' "$prefix") || fail "the Python package failed: $output"
+  [ "$output" = "True ['greet', 'drink'] ['a', 'lemonade']" ] || fail "the Python package printed: $output"
+fi
 
 cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH="$prefix" \
   > "$scratch/embedding.log" 2>&1 || { cat "$scratch/embedding.log"; fail "can't configure examples/embedding"; }
