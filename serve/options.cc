@@ -59,7 +59,7 @@ bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *s
   app.add_option("--timeout", settings->timeout,
                  "seconds to read a request or write an answer (default 10)")
       ->type_name("SECONDS")->check(CLI::Range(1, 3600));
-  app.add_option("--threads", settings->threads, "threads serving requests (default 8)")
+  app.add_option("--threads", settings->threads, "threads serving requests, one per open connection (default 16)")
       ->type_name("N")->check(CLI::Range(1, 1024));
   app.add_flag("--normalize", settings->normalize,
                "load the models normalising their input (as slu_understand --normalize)");

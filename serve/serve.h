@@ -48,7 +48,7 @@ struct ServeSettings {
   std::string playground_dir;      // empty: beside the program (playground_folder())
   std::size_t max_body = std::size_t{1} << 20;
   int timeout = 10;                // seconds to read a request or write an answer
-  int threads = 8;
+  int threads = 16;               // each keep-alive connection holds one while open
   bool normalize = false;
   bool help = false;               // print help_text and end with success
   std::string help_text;

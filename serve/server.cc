@@ -68,6 +68,8 @@ bool run_server(const ServeSettings &settings, Failure *failure) {
   server.new_task_queue = [&settings] {
     return new httplib::ThreadPool(static_cast<std::size_t>(settings.threads));
   };
+  // An answer goes out at once, not held back for the client's acknowledgement.
+  server.set_tcp_nodelay(true);
   server.set_payload_max_length(settings.max_body);
   server.set_read_timeout(settings.timeout, 0);
   server.set_write_timeout(settings.timeout, 0);
