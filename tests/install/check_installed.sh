@@ -59,6 +59,23 @@ grep -q '{"action":"action(1,1,3,\\"drink\\",\\"a_lemonade\\")","words":\["a","l
 output=$(slu_understand "${models[@]}" --expect pizzeria.utterances --exact) ||
   fail "slu_understand --expect: $output"
 
+# slu_serve finds the playground installed beside it; stopped by SIGTERM.
+slu_serve --model out/pizzeria --port 0 --playground > serve.address 2> serve.log &
+serve_pid=$!
+for _ in $(seq 100); do [ -s serve.address ] && break; sleep 0.05; done
+output=$(/usr/bin/python3 - "$(cat serve.address)" <<'PY'
+import json, sys, urllib.request
+url = sys.argv[1]
+page = urllib.request.urlopen(url).read().decode()
+request = urllib.request.Request(url + "understand", method="POST",
+                                 data=json.dumps({"text": "hello a lemonade"}).encode())
+answer = json.loads(urllib.request.urlopen(request).read())
+print("page" if 'id="grammar"' in page else "no page", answer["analyses"][0]["actions"][1]["name"])
+PY
+) || true
+kill "$serve_pid" && wait "$serve_pid" || fail "slu_serve did not stop cleanly: $(cat serve.log)"
+[ "$output" = "page drink" ] || fail "slu_serve answered: $output $(cat serve.log)"
+
 cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH="$prefix" \
   > "$scratch/embedding.log" 2>&1 || { cat "$scratch/embedding.log"; fail "can't configure examples/embedding"; }
 cmake --build "$scratch/embedding" >> "$scratch/embedding.log" 2>&1 ||
