@@ -112,10 +112,10 @@ std::vector<std::string> ServedModels::reload() {
                     " not reloaded, the previous load still serves: " + failure_text(failure));
       continue;
     }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", model->load_seconds);
-    log.push_back("slu_serve: model " + old->name + " reloaded from " + old->prefix + " in " +
-                  seconds + " s");
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.1f", model->load_seconds * 1000);
+    log.push_back("slu_serve: model " + old->name + " reloaded from " + old->prefix + " in " + ms +
+                  " ms");
     std::atomic_store(&slot, std::move(model));
   }
   return log;
@@ -226,7 +226,7 @@ bool PlaygroundModels::get(const std::string &grammar,
   }
   // Compiled outside the lock: the kept models serve meanwhile.
   std::shared_ptr<const Understander> compiled;
-  if (!scratch_->compile(grammar, LoadOptions(), &compiled, failure)) return false;
+  if (!scratch_->compile(grammar, options_, &compiled, failure)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   // Another request may have compiled the same grammar meanwhile.
   entries_.remove_if([&](const Entry &entry) { return entry.hash == hash && entry.grammar == grammar; });

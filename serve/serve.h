@@ -83,7 +83,7 @@ class ServedModels {
 
   // Loads every model again, each swapped in as soon as it is loaded; a
   // model that fails to load keeps its old load. Returns one log line per
-  // model: "slu_serve: model <name> reloaded from <prefix> in <t> s", or
+  // model: "slu_serve: model <name> reloaded from <prefix> in <t> ms", or
   // "slu_serve: model <name> not reloaded, the previous load still serves:
   // ERREUR : <message> <detail>". One reload at a time.
   std::vector<std::string> reload();
@@ -138,8 +138,8 @@ std::string failure_text(const Failure &failure);
 // most recently used.
 class PlaygroundModels {
  public:
-  explicit PlaygroundModels(GrammarScratch *scratch, std::size_t capacity = 8)
-      : scratch_(scratch), capacity_(capacity) {}
+  PlaygroundModels(GrammarScratch *scratch, const LoadOptions &options, std::size_t capacity = 8)
+      : scratch_(scratch), options_(options), capacity_(capacity) {}
 
   // The grammar's model, compiled now unless kept. False with the
   // compiler's failure.
@@ -154,6 +154,7 @@ class PlaygroundModels {
     std::shared_ptr<const Understander> understander;
   };
   GrammarScratch *scratch_;
+  LoadOptions options_;  // as the served models are loaded
   std::size_t capacity_;
   mutable std::mutex mutex_;
   std::list<Entry> entries_;  // most recently used first

@@ -58,12 +58,12 @@ bool run_server(const ServeSettings &settings, Failure *failure) {
   load_options.normalize = settings.normalize;
   if (!models.load(settings.models, load_options, failure)) return false;
   for (const std::shared_ptr<const ServedModel> &model : models.all()) {
-    std::fprintf(stderr, "slu_serve: model %s loaded from %s in %.3f s\n", model->name.c_str(),
-                 model->prefix.c_str(), model->load_seconds);
+    std::fprintf(stderr, "slu_serve: model %s loaded from %s in %.1f ms\n", model->name.c_str(),
+                 model->prefix.c_str(), model->load_seconds * 1000);
   }
 
   GrammarScratch scratch;
-  PlaygroundModels playground_models(&scratch);
+  PlaygroundModels playground_models(&scratch, load_options);
   httplib::Server server;
   server.new_task_queue = [&settings] {
     return new httplib::ThreadPool(static_cast<std::size_t>(settings.threads));
