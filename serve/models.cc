@@ -76,7 +76,8 @@ bool write_text(const std::string &path, const std::string &text, Failure *failu
 void hide_folder(const std::string &folder, Failure *failure) {
   for (std::string *text : {&failure->message, &failure->detail}) {
     const std::string prefix = folder + "/";
-    for (std::size_t at; (at = text->find(prefix)) != std::string::npos;) text->erase(at, prefix.size());
+    for (std::size_t at; (at = text->find(prefix)) != std::string::npos;)
+      text->erase(at, prefix.size());
   }
 }
 
@@ -133,15 +134,16 @@ std::shared_ptr<const ServedModel> ServedModels::find(std::string_view name) con
 
 std::vector<std::shared_ptr<const ServedModel>> ServedModels::all() const {
   std::vector<std::shared_ptr<const ServedModel>> out;
-  for (const std::shared_ptr<const ServedModel> &slot : models_) out.push_back(std::atomic_load(&slot));
+  for (const std::shared_ptr<const ServedModel> &slot : models_)
+    out.push_back(std::atomic_load(&slot));
   return out;
 }
 
 // ---- Grammar texts -------------------------------------------------------------------
 
 std::string failure_text(const Failure &failure) {
-  std::string text = failure.whole_line ? failure.message
-                                        : "ERREUR : " + failure.message + " " + failure.detail;
+  std::string text =
+      failure.whole_line ? failure.message : "ERREUR : " + failure.message + " " + failure.detail;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
   return text;
@@ -184,8 +186,7 @@ bool GrammarScratch::check(const std::string &grammar, const CheckSettings &opti
 }
 
 bool GrammarScratch::compile(const std::string &grammar, const LoadOptions &options,
-                             std::shared_ptr<const Understander> *understander,
-                             Failure *failure) {
+                             std::shared_ptr<const Understander> *understander, Failure *failure) {
   std::lock_guard<std::mutex> lock(busy_);
   ScratchFolder folder;
   if (!folder.make(failure)) return false;
@@ -229,7 +230,8 @@ bool PlaygroundModels::get(const std::string &grammar,
   if (!scratch_->compile(grammar, options_, &compiled, failure)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   // Another request may have compiled the same grammar meanwhile.
-  entries_.remove_if([&](const Entry &entry) { return entry.hash == hash && entry.grammar == grammar; });
+  entries_.remove_if(
+      [&](const Entry &entry) { return entry.hash == hash && entry.grammar == grammar; });
   entries_.push_front(Entry{hash, grammar, compiled});
   while (entries_.size() > capacity_) entries_.pop_back();
   *understander = std::move(compiled);

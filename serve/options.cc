@@ -32,10 +32,11 @@ ModelSpec model_spec(const std::string &arg) {
 bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *settings,
                              Failure *failure) {
   *settings = ServeSettings();
-  CLI::App app("Serves understanding models over HTTP on the loopback address: POST /understand, "
-               "POST /check, GET /models, GET /health; with --playground, the grammar "
-               "author's page at /.",
-               argc > 0 ? argv[0] : "slu_serve");
+  CLI::App app(
+      "Serves understanding models over HTTP on the loopback address: POST /understand, "
+      "POST /check, GET /models, GET /health; with --playground, the grammar "
+      "author's page at /.",
+      argc > 0 ? argv[0] : "slu_serve");
   app.footer(kExample);
   std::vector<std::string> models;
   app.add_option("--model", models,
@@ -47,7 +48,8 @@ bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *s
   app.add_option("--host", settings->host, "address to listen on (default 127.0.0.1)")
       ->type_name("ADDRESS");
   app.add_option("--port", settings->port, "port, 0 for any free one (default 8080)")
-      ->type_name("N")->check(CLI::Range(0, 65535));
+      ->type_name("N")
+      ->check(CLI::Range(0, 65535));
   app.add_flag("--playground", settings->playground,
                "also serve the playground page at / and its /playground/ endpoints");
   app.add_option("--playground-dir", settings->playground_dir,
@@ -55,12 +57,16 @@ bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *s
       ->type_name("DIR");
   app.add_option("--max-body", settings->max_body,
                  "the largest request body in bytes, 413 beyond (default 1048576)")
-      ->type_name("BYTES")->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
+      ->type_name("BYTES")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
   app.add_option("--timeout", settings->timeout,
                  "seconds to read a request or write an answer (default 10)")
-      ->type_name("SECONDS")->check(CLI::Range(1, 3600));
-  app.add_option("--threads", settings->threads, "threads serving requests, one per open connection (default 16)")
-      ->type_name("N")->check(CLI::Range(1, 1024));
+      ->type_name("SECONDS")
+      ->check(CLI::Range(1, 3600));
+  app.add_option("--threads", settings->threads,
+                 "threads serving requests, one per open connection (default 16)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
   app.add_flag("--normalize", settings->normalize,
                "load the models normalising their input (as slu_understand --normalize)");
   try {

@@ -177,7 +177,8 @@ Reply check_reply(GrammarScratch *scratch, std::string_view body, bool is_json) 
   }
   CheckReport report;
   Failure failure;
-  if (!scratch->check(grammar, settings, &report, nullptr, &failure)) return grammar_refused(failure);
+  if (!scratch->check(grammar, settings, &report, nullptr, &failure))
+    return grammar_refused(failure);
   return Reply{200, json_report(report, phrases, strict)};
 }
 

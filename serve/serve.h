@@ -36,21 +36,21 @@ namespace slu {
 // ---- Command line ----------------------------------------------------------------
 
 struct ModelSpec {
-  std::string name;    // NAME of NAME=PREFIX, else the prefix's last component
+  std::string name;  // NAME of NAME=PREFIX, else the prefix's last component
   std::string prefix;
 };
 
 struct ServeSettings {
   std::vector<ModelSpec> models;  // the first is the default
   std::string host = "127.0.0.1";
-  int port = 8080;                 // 0: any free port
+  int port = 8080;  // 0: any free port
   bool playground = false;
-  std::string playground_dir;      // empty: beside the program (playground_folder())
+  std::string playground_dir;  // empty: beside the program (playground_folder())
   std::size_t max_body = std::size_t{1} << 20;
-  int timeout = 10;                // seconds to read a request or write an answer
-  int threads = 16;               // each keep-alive connection holds one while open
+  int timeout = 10;  // seconds to read a request or write an answer
+  int threads = 16;  // each keep-alive connection holds one while open
   bool normalize = false;
-  bool help = false;               // print help_text and end with success
+  bool help = false;  // print help_text and end with success
   std::string help_text;
 };
 

@@ -155,7 +155,8 @@ bool run_server(const ServeSettings &settings, Failure *failure) {
   // The server ended on its own: the signal thread is woken to end too.
   if (!stopping.exchange(true)) pthread_kill(signal_thread.native_handle(), SIGTERM);
   signal_thread.join();
-  if (!served) return failed(failure, "can't listen on:", settings.host + ":" + std::to_string(port));
+  if (!served)
+    return failed(failure, "can't listen on:", settings.host + ":" + std::to_string(port));
   return true;
 }
 

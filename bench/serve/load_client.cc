@@ -94,9 +94,10 @@ int main(int argc, char **argv) {
     const std::size_t at = std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()));
     return all[at];
   };
-  std::printf("connections %2d: %7zu requests in %6.2f s, %8.0f requests/s, p50 %.3f ms, "
-              "p99 %.3f ms, %ld failed\n",
-              connections, all.size(), elapsed, all.size() / elapsed, percentile(0.50),
-              percentile(0.99), failed);
+  std::printf(
+      "connections %2d: %7zu requests in %6.2f s, %8.0f requests/s, p50 %.3f ms, "
+      "p99 %.3f ms, %ld failed\n",
+      connections, all.size(), elapsed, all.size() / elapsed, percentile(0.50), percentile(0.99),
+      failed);
   return failed == 0 ? 0 : 1;
 }

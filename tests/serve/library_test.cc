@@ -62,7 +62,8 @@ TEST_F(ServeLibrary, AReloadSwapsEachModelAndAFailedOneKeepsItsPreviousLoad) {
   copy_model(MODELS_DIR "/coffee_shop", folder_, "shop");
   std::vector<std::string> log = models.reload();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].rfind("slu_serve: model shop reloaded from " + prefix + " in ", 0), 0u) << log[0];
+  EXPECT_EQ(log[0].rfind("slu_serve: model shop reloaded from " + prefix + " in ", 0), 0u)
+      << log[0];
   const std::shared_ptr<const ServedModel> second = models.find("");
   EXPECT_NE(second, first);
   EXPECT_EQ(second->loads, 2);
@@ -74,8 +75,10 @@ TEST_F(ServeLibrary, AReloadSwapsEachModelAndAFailedOneKeepsItsPreviousLoad) {
   std::ofstream(prefix + "_model.fst") << "not a model";
   log = models.reload();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0], "slu_serve: model shop not reloaded, the previous load still serves: "
-                    "ERREUR : not an OpenFst model: " + prefix + "_model.fst");
+  EXPECT_EQ(log[0],
+            "slu_serve: model shop not reloaded, the previous load still serves: "
+            "ERREUR : not an OpenFst model: " +
+                prefix + "_model.fst");
   EXPECT_EQ(models.find("shop"), second);
 }
 
@@ -85,14 +88,18 @@ TEST_F(ServeLibrary, StartingFailsWithTheModelsName) {
   const std::string missing = (folder_ / "missing").string();
   EXPECT_FALSE(models.load({{"pizzeria", MODELS_DIR "/pizzeria"}, {"other", missing}},
                            LoadOptions(), &failure));
-  EXPECT_EQ(failure_text(failure), "ERREUR : can't open: " + missing + "_dico_word.txt (model other)");
+  EXPECT_EQ(failure_text(failure),
+            "ERREUR : can't open: " + missing + "_dico_word.txt (model other)");
 }
 
 std::string grammar_with(const std::string &keyword) {
   return "<grammar>\n"
-         "<section id=\"1\" action_start=\"greet\" start=\"hello\" action_end=\"bye\" end=\"goodbye\">\n"
+         "<section id=\"1\" action_start=\"greet\" start=\"hello\" action_end=\"bye\" "
+         "end=\"goodbye\">\n"
          "  <sequence ordre=\"strict\">\n"
-         "    <keyword action=\"" + keyword + "\">a " + keyword + "</keyword>\n"
+         "    <keyword action=\"" +
+         keyword + "\">a " + keyword +
+         "</keyword>\n"
          "  </sequence>\n"
          "</section>\n"
          "</grammar>\n";
@@ -121,13 +128,14 @@ TEST_F(ServeLibrary, PlaygroundModelsKeepTheGrammarsUsedLast) {
   EXPECT_EQ(tea_again, tea);
   std::shared_ptr<const Understander> coffee_again;
   ASSERT_TRUE(models.get(grammar_with("coffee"), &coffee_again, &failure));
-  EXPECT_NE(coffee_again, coffee);  // compiled again
+  EXPECT_NE(coffee_again, coffee);                              // compiled again
   EXPECT_EQ(first_action(*coffee, "hello a coffee"), "greet");  // the old one still answers
 
   // A grammar the compiler refuses: its message and line, nothing kept.
   std::string refused = grammar_with("tea");
-  refused.insert(refused.find("</grammar>"), "<section id=\"1\" action_start=\"a\" start=\"b\" "
-                                             "action_end=\"c\" end=\"d\">\n</section>\n");
+  refused.insert(refused.find("</grammar>"),
+                 "<section id=\"1\" action_start=\"a\" start=\"b\" "
+                 "action_end=\"c\" end=\"d\">\n</section>\n");
   std::shared_ptr<const Understander> none;
   EXPECT_FALSE(models.get(refused, &none, &failure));
   EXPECT_EQ(failure_text(failure), "ERREUR : bad value: 1");
