@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "expect.h"
+#include "input_lines.h"
 #include "json_output.h"
 #include "serve.h"
 
@@ -87,6 +88,13 @@ Reply understood(const Understander &understander, const json &object) {
   std::string error;
   if (!read_request(object, &request, &error)) return error_reply(400, error);
   const std::string &text = object["text"].get_ref<const std::string &>();
+  // The longest line that slu_understand reads, and its answer beyond.
+  if (text.size() > kMaxLineBytes) {
+    Reply reply;
+    append_json_error(1, "line longer than " + std::to_string(kMaxLineBytes) + " bytes",
+                      &reply.body);
+    return reply;
+  }
   // One understanding per thread, whose memory serves every request.
   thread_local Understanding understanding;
   understander.understand_line(text, request, &understanding);

@@ -70,6 +70,9 @@ bool run_server(const ServeSettings &settings, Failure *failure) {
   };
   // An answer goes out at once, not held back for the client's acknowledgement.
   server.set_tcp_nodelay(true);
+  // A connection serves up to 1,000 requests (httplib's default is 5), then
+  // its thread goes to the next client waiting, if any.
+  server.set_keep_alive_max_count(1000);
   server.set_payload_max_length(settings.max_body);
   server.set_read_timeout(settings.timeout, 0);
   server.set_write_timeout(settings.timeout, 0);

@@ -8,7 +8,7 @@
 #
 # Usage: bench/serve/run.sh <build folder> [requests per connection]
 set -euo pipefail
-source "$(dirname "$0")/../common.sh" 4000 "$@"
+source "$(dirname "$0")/../common.sh" 20000 "$@"
 work=$build/bench/serve/run
 serve=$build/bin/slu_serve
 client=$build/bench/serve/serve_load_client

@@ -74,6 +74,16 @@ def test_the_first_model_is_the_default_and_names_are_given(start_server):
     assert all(m["load_seconds"] >= 0 and m["loaded_at"].endswith("Z") for m in models["models"])
 
 
+def test_a_line_longer_than_slu_understand_reads_gets_its_answer(start_server):
+    server = start_server("--model", str(MODELS_DIR / "pizzeria"), "--max-body", "3000000")
+    text = "hello " * 174763  # 1,048,578 bytes
+    want = understand_lines(MODELS_DIR / "pizzeria", [text])
+    status, got = server.post_json("/understand", {"text": text})
+    del got["line"]
+    assert (status, [got]) == (200, want)
+    assert got["error"] == "line longer than 1048576 bytes"
+
+
 BAD_REQUESTS = [
     # path, body, status, error
     ("/understand", '{"text": "hello"', 400, "bad JSON: "),
