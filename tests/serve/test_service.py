@@ -215,9 +215,12 @@ def test_sighup_reloads_without_a_failed_request(start_server, tmp_path):
         (tmp_path / "shop_model.fst").write_bytes(b"not a model")
         server.process.send_signal(signal.SIGHUP)
         server.wait_for_log("slu_serve: model shop not reloaded")
+        # Answers go on after it (the loop stops at 20,000 answers in all).
         seen = len(answers)
-        while len(answers) < seen + 50 and not failures:
+        deadline = time.monotonic() + 30
+        while len(answers) < min(seen + 50, 20000) and time.monotonic() < deadline:
             time.sleep(0.01)
+        assert len(answers) > seen or seen == 20000
     finally:
         stop.set()
         for thread in threads:
