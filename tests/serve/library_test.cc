@@ -3,9 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,33 @@ TEST_F(ServeLibrary, AReloadSwapsEachModelAndAFailedOneKeepsItsPreviousLoad) {
             "ERREUR : not an OpenFst model: " +
                 prefix + "_model.fst");
   EXPECT_EQ(models.find("shop"), second);
+}
+
+TEST_F(ServeLibrary, RequestsDuringReloadsEachGetAWholeModel) {
+  const std::string prefix = copy_model(MODELS_DIR "/pizzeria", folder_, "pizzeria");
+  ServedModels models;
+  Failure failure;
+  ASSERT_TRUE(models.load({{"pizzeria", prefix}}, LoadOptions(), &failure));
+  std::atomic<bool> reloading{true};
+  std::atomic<long> wrong{0};
+  std::atomic<long> answered{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      // At least 200 requests each, and on while the reloads go on.
+      for (int i = 0; i < 200 || reloading; ++i) {
+        const std::shared_ptr<const ServedModel> model = models.find("pizzeria");
+        if (first_action(*model->understander, "hello a margherita") != "greet") ++wrong;
+        ++answered;
+      }
+    });
+  }
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(models.reload().size(), 1u);
+  reloading = false;
+  for (std::thread &reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(answered, 800);
+  EXPECT_EQ(models.find("")->loads, 21);
 }
 
 TEST_F(ServeLibrary, StartingFailsWithTheModelsName) {
