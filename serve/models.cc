@@ -18,19 +18,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::shared_ptr<const ServedModel> load_model(const ModelSpec &spec, const LoadOptions &options,
+std::shared_ptr<const ServedModel> load_model(const ModelSource &source, const LoadOptions &options,
                                               int loads, Failure *failure) {
   const Clock::time_point start = Clock::now();
   LoadError error;
   std::unique_ptr<Understander> understander =
-      Understander::load(ModelFiles::from_prefix(spec.prefix), options, &error);
+      Understander::load(ModelFiles::from_prefix(source.prefix), options, &error);
   if (!understander) {
     *failure = Failure{error.message, error.detail};
     return nullptr;
   }
   auto model = std::make_shared<ServedModel>();
-  model->name = spec.name;
-  model->prefix = spec.prefix;
+  model->name = source.name;
+  model->prefix = source.prefix;
   model->understander = std::move(understander);
   model->load_seconds = std::chrono::duration<double>(Clock::now() - start).count();
   model->loaded_at = std::chrono::system_clock::now();
@@ -85,14 +85,14 @@ void hide_folder(const std::string &folder, Failure *failure) {
 
 // ---- ServedModels ------------------------------------------------------------------
 
-bool ServedModels::load(const std::vector<ModelSpec> &specs, const LoadOptions &options,
+bool ServedModels::load(const std::vector<ModelSource> &sources, const LoadOptions &options,
                         Failure *failure) {
   options_ = options;
   models_.clear();
-  for (const ModelSpec &spec : specs) {
-    std::shared_ptr<const ServedModel> model = load_model(spec, options, 1, failure);
+  for (const ModelSource &source : sources) {
+    std::shared_ptr<const ServedModel> model = load_model(source, options, 1, failure);
     if (!model) {
-      failure->detail += " (model " + spec.name + ")";
+      failure->detail += " (model " + source.name + ")";
       return false;
     }
     models_.push_back(std::move(model));
@@ -107,7 +107,7 @@ std::vector<std::string> ServedModels::reload() {
     const std::shared_ptr<const ServedModel> old = std::atomic_load(&slot);
     Failure failure;
     std::shared_ptr<const ServedModel> model =
-        load_model(ModelSpec{old->name, old->prefix}, options_, old->loads + 1, &failure);
+        load_model(ModelSource{old->name, old->prefix}, options_, old->loads + 1, &failure);
     if (!model) {
       log.push_back("slu_serve: model " + old->name +
                     " not reloaded, the previous load still serves: " + failure_text(failure));

@@ -18,13 +18,13 @@ constexpr char kExample[] =
     "out/<name>):\n"
     "  slu_serve --model out/pizzeria --model cafe=out/coffee_shop --port 8080 --playground\n";
 
-ModelSpec model_spec(const std::string &arg) {
-  ModelSpec spec;
+ModelSource model_source(const std::string &arg) {
+  ModelSource source;
   const std::size_t equals = arg.find('=');
-  spec.prefix = equals == std::string::npos ? arg : arg.substr(equals + 1);
-  spec.name = equals == std::string::npos ? std::filesystem::path(arg).filename().string()
-                                          : arg.substr(0, equals);
-  return spec;
+  source.prefix = equals == std::string::npos ? arg : arg.substr(equals + 1);
+  source.name = equals == std::string::npos ? std::filesystem::path(arg).filename().string()
+                                            : arg.substr(0, equals);
+  return source;
 }
 
 }  // namespace
@@ -82,11 +82,11 @@ bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *s
   }
   std::set<std::string> names;
   for (const std::string &arg : models) {
-    ModelSpec spec = model_spec(arg);
-    if (spec.name.empty() || spec.prefix.empty())
+    ModelSource source = model_source(arg);
+    if (source.name.empty() || source.prefix.empty())
       return failed(failure, "bad model, NAME=PREFIX expected:", arg);
-    if (!names.insert(spec.name).second) return failed(failure, "two models named", spec.name);
-    settings->models.push_back(std::move(spec));
+    if (!names.insert(source.name).second) return failed(failure, "two models named", source.name);
+    settings->models.push_back(std::move(source));
   }
   return true;
 }

@@ -35,13 +35,13 @@ namespace slu {
 
 // ---- Command line ----------------------------------------------------------------
 
-struct ModelSpec {
+struct ModelSource {
   std::string name;  // NAME of NAME=PREFIX, else the prefix's last component
   std::string prefix;
 };
 
 struct ServeSettings {
-  std::vector<ModelSpec> models;  // the first is the default
+  std::vector<ModelSource> models;  // the first is the default
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: any free port
   bool playground = false;
@@ -79,7 +79,7 @@ class ServedModels {
  public:
   // Loads every model; false with the first failure (its name in the
   // detail). Called once, before any request.
-  bool load(const std::vector<ModelSpec> &specs, const LoadOptions &options, Failure *failure);
+  bool load(const std::vector<ModelSource> &sources, const LoadOptions &options, Failure *failure);
 
   // Loads every model again, each swapped in as soon as it is loaded; a
   // model that fails to load keeps its old load. Returns one log line per
