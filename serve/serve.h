@@ -1,7 +1,7 @@
 // slu_serve: the understanding models and slu_check behind an HTTP service,
 // and the grammar author's playground.
 //
-// The pieces, in the order a request meets them:
+// The pieces:
 //   - read_serve_command_line(): the options;
 //   - ServedModels: the models loaded at start, each held by a shared
 //     pointer that a reload swaps atomically, so that a request keeps the
@@ -164,7 +164,7 @@ class PlaygroundModels {
 
 struct Reply {
   int status = 200;
-  std::string body;  // JSON, but for the drawings' SVG texts inside it
+  std::string body;  // one JSON object and a line end
 };
 
 // {"error":<message>} with that status.
