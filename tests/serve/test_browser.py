@@ -7,6 +7,7 @@ import pathlib
 
 import pytest
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
@@ -41,12 +42,17 @@ def set_text(driver, element_id, text):
 
 
 def wait_for(driver, condition, what):
-    return WebDriverWait(driver, 30, poll_frequency=0.1).until(
+    # The page redraws its lists on each answer: an element found may be
+    # gone when it is read, and is looked for again.
+    return WebDriverWait(driver, 30, poll_frequency=0.1,
+                         ignored_exceptions=[StaleElementReferenceException]).until(
         lambda d: condition(d), message="the page never showed " + what)
 
 
 def texts(driver, selector):
-    return [e.text for e in driver.find_elements(By.CSS_SELECTOR, selector)]
+    """The text of each element that the selector finds, read at once."""
+    return driver.execute_script(
+        "return [...document.querySelectorAll(arguments[0])].map(e => e.innerText);", selector)
 
 
 def test_typing_a_grammar_and_an_utterance_shows_what_the_grammar_does(start_server, browser):
