@@ -18,7 +18,7 @@ packages=(
   pocketsphinx libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   irstlm flite sox
   # Python binding, HTTP service and the playground's browser test.
-  python3-dev pybind11-dev python3-pytest libcpp-httplib-dev
+  python3-dev pybind11-dev python3-pytest libcpp-httplib-dev pkg-config curl
   chromium chromium-driver python3-selenium
 )
 

@@ -73,6 +73,22 @@ print(slu.__file__.startswith(sys.argv[1] + "/"), [a.name for a in actions[:2]],
 ' "$prefix") || fail "the Python package failed: $output"
   [ "$output" = "True ['greet', 'drink'] ['a', 'lemonade']" ] || fail "the Python package printed: $output"
 fi
+# slu_serve finds the playground installed beside it; stopped by SIGTERM.
+slu_serve --model out/pizzeria --port 0 --playground > serve.address 2> serve.log &
+serve_pid=$!
+for _ in $(seq 100); do [ -s serve.address ] && break; sleep 0.05; done
+output=$(/usr/bin/python3 - "$(cat serve.address)" <<'PY'
+import json, sys, urllib.request
+url = sys.argv[1]
+page = urllib.request.urlopen(url).read().decode()
+request = urllib.request.Request(url + "understand", method="POST",
+                                 data=json.dumps({"text": "hello a lemonade"}).encode())
+answer = json.loads(urllib.request.urlopen(request).read())
+print("page" if 'id="grammar"' in page else "no page", answer["analyses"][0]["actions"][1]["name"])
+PY
+) || true
+kill "$serve_pid" && wait "$serve_pid" || fail "slu_serve did not stop cleanly: $(cat serve.log)"
+[ "$output" = "page drink" ] || fail "slu_serve answered: $output $(cat serve.log)"
 
 cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH="$prefix" \
   > "$scratch/embedding.log" 2>&1 || { cat "$scratch/embedding.log"; fail "can't configure examples/embedding"; }
