@@ -69,16 +69,16 @@ def test_fields_of_an_understanding(models):
     assert (start.name, start.content, start.words) == ("lights", "hey house", ["hey", "house"])
     assert (dim.section, dim.sequence, dim.name) == (1, 1, "dim")
     assert dim.text.startswith('action(1,1,') and dim.code > 0
-    # The grammar's numbers come with their value, as the items of a list.
-    assert [(slot.name, slot.value) for slot in dim.slots] == [("room", "kitchen"), ("number", "25")]
+    # A list's item has its value; a number, the integer said.
+    assert [(slot.name, slot.value) for slot in dim.slots] == [("room", "kitchen"), ("number", None)]
     room, number = dim.slots
     assert (room.is_number, room.number, room.words) == (False, None, ["kitchen"])
-    assert number.words == ["twenty-five"]
+    assert (number.is_number, number.number, number.words) == (True, 25, ["twenty-five"])
     # Every object's to_dict() is its part of the whole.
     whole = understanding.to_dict()
     assert best.to_dict() == whole["analyses"][0]
     assert dim.to_dict() == whole["analyses"][0]["actions"][1]
-    assert number.to_dict() == {"name": "number", "value": "25", "words": ["twenty-five"]}
+    assert number.to_dict() == {"name": "number", "value": 25, "words": ["twenty-five"]}
     assert repr(number) == "Slot(name='number', value='25', words=['twenty-five'])"
     assert repr(understanding).startswith("Understanding(analyses=[Analysis(cost=")
     assert "Action(kind='keyword', name='dim', words=['dim', 'the', 'kitchen'" in repr(understanding)
