@@ -79,7 +79,7 @@ def test_fields_of_an_understanding(models):
     assert best.to_dict() == whole["analyses"][0]
     assert dim.to_dict() == whole["analyses"][0]["actions"][1]
     assert number.to_dict() == {"name": "number", "value": 25, "words": ["twenty-five"]}
-    assert repr(number) == "Slot(name='number', value='25', words=['twenty-five'])"
+    assert repr(number) == "Slot(name='number', number=25, words=['twenty-five'])"
     assert repr(understanding).startswith("Understanding(analyses=[Analysis(cost=")
     assert "Action(kind='keyword', name='dim', words=['dim', 'the', 'kitchen'" in repr(understanding)
 
