@@ -8,6 +8,7 @@
 #include <fst/connect.h>
 #include <fst/project.h>
 #include <fst/randgen.h>
+#include <fst/relabel.h>
 #include <fst/shortest-path.h>
 
 #include "compiler_files.h"
@@ -67,6 +68,20 @@ StateId append(const StdVectorFst &part, StdVectorFst *into) {
   return part.Start() + offset;
 }
 
+// The walk with the outputs that are not keyword actions (slots, ends of
+// slots) relabelled to epsilon: a walk that starts at a keyword starts at a
+// keyword's first word, not inside it at a list or a number.
+StdVectorFst keyword_outputs_only(const StdVectorFst &walk, const std::vector<ActionEntry> &table) {
+  std::vector<std::pair<StdArc::Label, StdArc::Label>> others;
+  for (const ActionEntry &entry : table) {
+    if (entry.code != kEpsilonLabel && entry.text.rfind("action(", 0) != 0)
+      others.emplace_back(entry.code, kEpsilonLabel);
+  }
+  StdVectorFst keywords = walk;
+  fst::Relabel(&keywords, std::vector<std::pair<StdArc::Label, StdArc::Label>>(), others);
+  return keywords;
+}
+
 bool has_words(const StdVectorFst &fst) {
   return fst.Start() != fst::kNoStateId && fst.NumStates() > 1;
 }
@@ -117,7 +132,7 @@ PhraseAcceptor phrase_acceptor(const CompiledGrammar &grammar, const std::set<in
           fst::Concat(&walks, walk);
         }
         StdVectorFst keywords;
-        if (keyword_entries(walk, &keywords)) {
+        if (keyword_entries(keyword_outputs_only(walk, grammar.actions), &keywords)) {
           if (walks.Start() == fst::kNoStateId) {
             walks = keywords;
           } else {
