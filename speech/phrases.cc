@@ -29,20 +29,27 @@ using Weight = StdArc::Weight;
 // A share as a cost: -log of the probability.
 Weight share_cost(double share) { return Weight(static_cast<float>(-std::log(share))); }
 
-// The section transducer as the phrases walk it: without its joker arcs,
-// the arcs that leave a keyword's inner word out (epsilon, with a cost) and
-// the arcs of left-out words; every remaining weight free, so that a
-// keyword's end (final at a cost) is a place to stop like any other.
+// The section transducer as the phrases walk it: a joker arc (a keyword of
+// a strict sequence left out) becomes an epsilon arc, less likely than a
+// keyword (kKeywordLeftOutShare); the arcs that leave a keyword's inner
+// word out (epsilon, with a cost) and the arcs of left-out words are not
+// taken; every other weight is free, so that a keyword's end (final at a
+// cost) is a place to stop like any other.
 StdVectorFst phrase_walk(const StdVectorFst &section, const std::set<int> &left_out) {
   StdVectorFst walk = section;
   for (StateId state = 0; state < walk.NumStates(); ++state) {
     std::vector<StdArc> kept;
     for (fst::ArcIterator<StdVectorFst> it(walk, state); !it.Done(); it.Next()) {
       StdArc arc = it.Value();
-      if (arc.ilabel == kJokerLabel || left_out.count(static_cast<int>(arc.ilabel)) > 0 ||
-          (arc.ilabel == kEpsilonLabel && arc.weight != Weight::One()))
+      if (arc.ilabel == kJokerLabel) {
+        arc.ilabel = kEpsilonLabel;
+        arc.weight = share_cost(kKeywordLeftOutShare);
+      } else if (left_out.count(static_cast<int>(arc.ilabel)) > 0 ||
+                 (arc.ilabel == kEpsilonLabel && arc.weight != Weight::One())) {
         continue;
-      arc.weight = Weight::One();
+      } else {
+        arc.weight = Weight::One();
+      }
       kept.push_back(arc);
     }
     walk.DeleteArcs(state);
