@@ -188,7 +188,7 @@ struct BuiltGrammar {
 class PhrasesUnderstood : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(PhrasesUnderstood, EveryPhraseGivesACompleteIntent) {
-  BuiltGrammar built(std::string(EXAMPLES_DIR) + "/" + GetParam());
+  BuiltGrammar built(GetParam());
   const slu::PhraseAcceptor phrases = slu::phrase_acceptor(built.grammar, {});
   const std::vector<std::vector<int>> drawn = slu::random_phrases(phrases.fst, 300, 7);
   ASSERT_GE(drawn.size(), 290u);
@@ -215,8 +215,12 @@ TEST_P(PhrasesUnderstood, EveryPhraseGivesACompleteIntent) {
   EXPECT_GT(distinct.size(), 50u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, PhrasesUnderstood,
-                         ::testing::Values("smart_home.xml", "coffee_shop.xml", "pizzeria.xml"));
+// The examples, and the grammar of every kind of sequence that the tests of
+// several components share.
+INSTANTIATE_TEST_SUITE_P(Grammars, PhrasesUnderstood,
+                         ::testing::Values(EXAMPLES_DIR "/smart_home.xml",
+                                           EXAMPLES_DIR "/coffee_shop.xml",
+                                           EXAMPLES_DIR "/pizzeria.xml", TWO_SECTIONS_GRAMMAR));
 
 TEST(Phrases, SameSeedSamePhrasesAndLeftOutWordsNeverDrawn) {
   BuiltGrammar built(std::string(EXAMPLES_DIR) + "/smart_home.xml");
