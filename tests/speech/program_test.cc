@@ -175,6 +175,8 @@ TEST(Program, ErrorsWriteNothing) {
        "ERREUR : not in the dictionary " + kDictionary + ": caffe (" + coffee + ":8)\n"},
       {{"--prefix", "built"}, "ERREUR : not in the dictionary " + kDictionary + ": caffe\n"},
       {{"--prefix", "built", "--dictionary", "none.dict"}, "ERREUR : can't open: none.dict\n"},
+      {{"--prefix", "built", "--dictionary", "."}, "ERREUR : can't open: .\n"},
+      {{"--prefix", "built", "--dictionary", "bad.dict"}, "ERREUR : bad format in: bad.dict\n"},
       {{"--prefix", "nothing"}, "ERREUR : can't open: nothing_dico_word.txt\n"},
       {{"--prefix", "robot", "--grammar", kFixedOrder, "--utterances", "none.txt"},
        "ERREUR : can't open: none.txt\n"},
@@ -184,6 +186,7 @@ TEST(Program, ErrorsWriteNothing) {
       {{"--prefix", "built", "--phrases", "0x10"},
        "ERREUR : --phrases: Value 0x10 is not a decimal number (see --help)\n"},
   };
+  test_support::write_file(dir / "bad.dict", "caffe K AE F\nlatte\n");
   for (const auto &c : cases) {
     const RunResult run = run_program(kProgram, c.args, dir.path().string());
     EXPECT_EQ(run.status, 1) << c.err;
@@ -191,6 +194,20 @@ TEST(Program, ErrorsWriteNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(speech_files(dir), std::set<std::string>()) << c.err;
   }
+}
+
+TEST(Program, AFileThatCantBeWrittenLeavesTheOthersAsTheyWere) {
+  ScratchDir dir;
+  // An earlier build's dictionary, and a folder where the model goes.
+  test_support::write_file(dir / "robot_speech.dic", "earlier\n");
+  fs::create_directory(dir / "robot_speech.lm");
+  const RunResult run =
+      run_program(kProgram, {"--prefix", "robot", "--grammar", kFixedOrder, "--phrases", "50"},
+                  dir.path().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ERREUR : can't write in: robot_speech.lm\n");
+  EXPECT_EQ(read_file(dir / "robot_speech.dic"), "earlier\n");
+  EXPECT_EQ(speech_files(dir), (std::set<std::string>{"robot_speech.dic", "robot_speech.lm"}));
 }
 
 TEST(Program, ProposedPronunciationsWrittenForReviewAndUsed) {

@@ -4,6 +4,7 @@
 // and the FSG and JSGF texts of a fixed-order grammar.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -282,6 +283,30 @@ TEST(Phrases, UtteranceFilesFirstColumn) {
   EXPECT_EQ(utterances, (std::vector<std::string>{"hey house turn on", "thanks house"}));
   EXPECT_FALSE(slu::read_utterances(dir / "none.txt", &utterances, &failure));
   EXPECT_EQ(failure.message, "can't open:");
+}
+
+TEST(LanguageModel, TrainedByTlmOrItsFailure) {
+  const std::vector<std::vector<std::string>> sentences = {{"hey", "house"}, {"hey", "there"}};
+  EXPECT_EQ(slu::training_text(sentences), "<s> hey house </s>\n<s> hey there </s>\n");
+  std::string arpa;
+  slu::Failure failure;
+  ASSERT_TRUE(slu::train_language_model(sentences, 2, &arpa, &failure)) << failure.detail;
+  EXPECT_NE(arpa.find("\\data\\"), std::string::npos);
+  EXPECT_NE(arpa.find("\\2-grams:"), std::string::npos);
+  EXPECT_EQ(arpa.find("\\3-grams:"), std::string::npos);
+  EXPECT_NE(arpa.find("\they there"), std::string::npos);
+
+  const char *home = std::getenv("IRSTLM");
+  const std::string saved = home ? home : "";
+  setenv("IRSTLM", "/nonexistent", 1);
+  EXPECT_FALSE(slu::train_language_model(sentences, 2, &arpa, &failure));
+  if (home) {
+    setenv("IRSTLM", saved.c_str(), 1);
+  } else {
+    unsetenv("IRSTLM");
+  }
+  EXPECT_EQ(failure.message, "can't run:");
+  EXPECT_EQ(failure.detail, "/nonexistent/bin/tlm");
 }
 
 // The phrases of the fixed-order fixture as FSG, JSGF and word acceptor.
