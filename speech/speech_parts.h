@@ -33,7 +33,7 @@ namespace slu {
 
 // A pronunciation dictionary in CMU's format: a line per pronunciation, the
 // word (lower case; "word(2)", "word(3)" for its alternates), then its
-// phones, separated by blanks.
+// phones, separated by blanks, then maybe a comment from a "#" field on.
 class Dictionary {
  public:
   // Reads the file at path. Returns false with "can't open:" and the path,

@@ -268,11 +268,13 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
       !stage_text(prefix + kSpeechReportSuffix, json.dump(2) + "\n", &staged, &written, failure) ||
       !staged.commit(failure))
     return false;
-  // An FSG and a JSGF of an earlier build would not say these phrases.
+  // An FSG and a JSGF of an earlier build would not say these phrases, nor
+  // would its proposals be this dictionary's.
   if (!fixed_order) {
     unlink((prefix + kSpeechFsgSuffix).c_str());
     unlink((prefix + kSpeechJsgfSuffix).c_str());
   }
+  if (!settings.propose) unlink((prefix + kSpeechProposedSuffix).c_str());
   report->files = std::move(written);
   report->warnings = std::move(warnings);
   report->json = json.dump(2) + "\n";

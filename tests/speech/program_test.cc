@@ -240,6 +240,16 @@ TEST(Program, ProposedPronunciationsWrittenForReviewAndUsed) {
   // The model hears the proposed word.
   const std::string phrase = "a caffe latte";
   EXPECT_EQ(decoded(dir, phrase, {"-lm", "shop_speech.lm", "-dict", "shop_speech.dic"}), phrase);
+
+  // Built again without proposals, from a fixed-order grammar: the
+  // proposals go, the FSG and JSGF come back.
+  ASSERT_EQ(run_program(kProgram, {"--prefix", "shop", "--grammar", kFixedOrder, "--phrases", "50"},
+                        dir.path().string())
+                .status,
+            0);
+  EXPECT_FALSE(fs::exists(dir / "shop_speech_proposed.dic"));
+  EXPECT_TRUE(fs::exists(dir / "shop_speech.fsg"));
+  EXPECT_TRUE(fs::exists(dir / "shop_speech.jsgf"));
 }
 
 TEST(Program, HelpOnStandardOutput) {

@@ -29,6 +29,7 @@ using test_support::ScratchDir;
 const char kDictionary[] =
     "hey HH EY\n"
     "house HH AW S\n"
+    "house(2) HH AW Z # a comment\n"
     "the DH AH\n"
     "the(2) DH IY\n"
     "one W AH N\n"
@@ -48,7 +49,7 @@ TEST(Dictionary, LooksUpLowerCasedWithAlternatesInOrder) {
   } cases[] = {
       {"the", {"DH AH", "DH IY"}},
       {"The", {"DH AH", "DH IY"}},
-      {"HOUSE", {"HH AW S"}},
+      {"HOUSE", {"HH AW S", "HH AW Z"}},
       {"one", {"W AH N", "HH W AH N"}},
       {"house(2)", {}},
       {"caffe", {}},
@@ -64,7 +65,7 @@ TEST(Dictionary, LooksUpLowerCasedWithAlternatesInOrder) {
   }
   EXPECT_EQ(dictionary.phones(),
             (std::set<std::string>{"AH", "AW", "DH", "EY", "HH", "IH", "IY", "N", "R", "S", "T", "TH",
-                                   "UW", "V", "W"}));
+                                   "UW", "V", "W", "Z"}));
 
   EXPECT_FALSE(dictionary.parse("hey HH EY\nhouse\n", "bad.dict", &failure));
   EXPECT_EQ(failure.message, "bad format in:");
