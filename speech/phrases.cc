@@ -1,5 +1,6 @@
 // The phrases stage: the acceptor of what each section says, the paths
 // drawn from it, the words the draw missed, and the author's utterances.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -256,6 +257,49 @@ bool read_utterances(const std::string &path, std::vector<std::string> *utteranc
     if (!words.empty()) utterances->push_back(words);
   }
   return true;
+}
+
+UtteranceWords add_utterances(const std::vector<std::string> &utterances,
+                              const Dictionary &dictionary, Vocabulary *vocabulary,
+                              std::vector<std::vector<std::string>> *sentences) {
+  std::map<std::string, std::string> spelling;  // as written or lower case -> the vocabulary's
+  for (const SpeechWord &word : vocabulary->words) spelling.emplace(lower_case(word.word), word.word);
+  for (const SpeechWord &word : vocabulary->words) spelling[word.word] = word.word;
+  UtteranceWords result;
+  for (const std::string &utterance : utterances) {
+    std::vector<std::string> words = split_words(utterance, kBlankSeparators);
+    std::vector<SpeechWord> added;
+    bool known = true;
+    for (std::string &word : words) {
+      auto found = spelling.find(word);
+      if (found == spelling.end()) found = spelling.find(lower_case(word));
+      if (found != spelling.end()) {
+        word = found->second;
+        continue;
+      }
+      const std::vector<std::string> *pronunciations = dictionary.find(word);
+      if (pronunciations == nullptr) {
+        known = false;
+        break;
+      }
+      word = lower_case(word);
+      if (std::none_of(added.begin(), added.end(),
+                       [&](const SpeechWord &other) { return other.word == word; }))
+        added.push_back({word, 0, *pronunciations});
+    }
+    if (!known) {
+      ++result.left_out;
+      continue;
+    }
+    for (SpeechWord &word : added) {
+      spelling.emplace(word.word, word.word);
+      result.added.push_back(word.word);
+      vocabulary->words.push_back(std::move(word));
+    }
+    sentences->push_back(std::move(words));
+    ++result.kept;
+  }
+  return result;
 }
 
 }  // namespace slu

@@ -164,6 +164,21 @@ std::set<int> cover_words(const fst::StdVectorFst &acceptor, const std::set<int>
 bool read_utterances(const std::string &path, std::vector<std::string> *utterances,
                      Failure *failure);
 
+struct UtteranceWords {
+  int kept = 0;                    // utterances added
+  int left_out = 0;                // utterances with a word of neither
+  std::vector<std::string> added;  // words added to the vocabulary, in order
+};
+
+// Adds each utterance to sentences as its words, each in the vocabulary's
+// spelling when the vocabulary has it (as written, else lower-cased). A word
+// it lacks but the dictionary has joins the vocabulary, lower-cased, with
+// its pronunciations (label 0); an utterance with a word of neither is left
+// out.
+UtteranceWords add_utterances(const std::vector<std::string> &utterances,
+                              const Dictionary &dictionary, Vocabulary *vocabulary,
+                              std::vector<std::vector<std::string>> *sentences);
+
 // ---- Language model --------------------------------------------------------------
 
 // The training text of IRSTLM: each sentence between "<s>" and "</s>", a

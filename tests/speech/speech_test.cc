@@ -310,6 +310,28 @@ TEST(LanguageModel, TrainedByTlmOrItsFailure) {
   EXPECT_EQ(failure.detail, "/nonexistent/bin/tlm");
 }
 
+TEST(Phrases, UtterancesInTheVocabularysSpellingWithTheDictionarysWordsAdded) {
+  slu::Dictionary dictionary;
+  slu::Failure failure;
+  ASSERT_TRUE(dictionary.parse(kDictionary, "test.dict", &failure));
+  slu::Vocabulary vocabulary;
+  vocabulary.words = {{"Hey", 2, {"HH EY"}, false}, {"house", 3, {"HH AW S"}, false}};
+  std::vector<std::vector<std::string>> sentences = {{"house"}};
+  const slu::UtteranceWords utterances = slu::add_utterances(
+      {"hey HOUSE", "The house", "hey house 30", "the one house", "Hey"}, dictionary, &vocabulary,
+      &sentences);
+  EXPECT_EQ(utterances.kept, 4);
+  EXPECT_EQ(utterances.left_out, 1);  // "30"
+  EXPECT_EQ(utterances.added, (std::vector<std::string>{"the", "one"}));
+  EXPECT_EQ(sentences, (std::vector<std::vector<std::string>>{
+                           {"house"}, {"Hey", "house"}, {"the", "house"}, {"the", "one", "house"},
+                           {"Hey"}}));
+  ASSERT_EQ(vocabulary.words.size(), 4u);
+  EXPECT_EQ(vocabulary.words[2].word, "the");
+  EXPECT_EQ(vocabulary.words[2].label, 0);
+  EXPECT_EQ(vocabulary.words[2].pronunciations, (std::vector<std::string>{"DH AH", "DH IY"}));
+}
+
 // The phrases of the fixed-order fixture as FSG, JSGF and word acceptor.
 TEST(RecogniserGrammars, FixedOrderFixture) {
   BuiltGrammar built(FIXTURE_DIR "/fixed_order.xml");
