@@ -89,6 +89,11 @@ PY
 ) || true
 kill "$serve_pid" && wait "$serve_pid" || fail "slu_serve did not stop cleanly: $(cat serve.log)"
 [ "$output" = "page drink" ] || fail "slu_serve answered: $output $(cat serve.log)"
+# margherita is not in the recogniser's dictionary: flite's t2p proposes it.
+slu_speech_resources --prefix out/pizzeria --propose-pronunciations > /dev/null 2>&1 ||
+  fail "slu_speech_resources failed"
+grep -q '^margherita ' out/pizzeria_speech_proposed.dic && [ -s out/pizzeria_speech.lm ] ||
+  fail "slu_speech_resources wrote no proposal or no language model"
 
 cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH="$prefix" \
   > "$scratch/embedding.log" 2>&1 || { cat "$scratch/embedding.log"; fail "can't configure examples/embedding"; }
