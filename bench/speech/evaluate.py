@@ -75,6 +75,7 @@ def synthesise(rows, folder, label):
 def add_noise(clean, snr, folder):
     """The clean WAV with white noise at snr dB below its RMS level; sox -R
     seeds its noise generator with a fixed number."""
+    os.makedirs(folder, exist_ok=True)
     out = os.path.join(folder, os.path.basename(clean)[:-4] + "_%ddB.wav" % snr)
     if os.path.exists(out):
         return out
