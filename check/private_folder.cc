@@ -94,9 +94,9 @@ PrivateFolder::~PrivateFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-bool PrivateFolder::make(Failure *failure) {
+bool PrivateFolder::make(Failure *failure, const char *stem) {
   const char *base = std::getenv("TMPDIR");
-  const std::string pattern = std::string(base && *base ? base : "/tmp") + "/slu_check_XXXXXX";
+  const std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + stem + "_XXXXXX";
   std::string name = pattern;
   // A folder whose path the handlers can't hold could be left behind.
   if (name.size() >= sizeof handled_folder || mkdtemp(name.data()) == nullptr)

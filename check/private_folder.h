@@ -1,5 +1,6 @@
-// slu_check's private folder under the system's temporary folder (TMPDIR,
-// else /tmp), where the grammar is compiled: removed with everything in it
+// A program's private folder under the system's temporary folder (TMPDIR,
+// else /tmp), where slu_check compiles the grammar and slu_speech_resources
+// trains its language model: removed with everything in it
 // when the object goes, and also when a signal ends the process while it
 // exists (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT as an uncaught exception
 // or a failed allocation raises it, SIGXCPU and SIGXFSZ, unless the signal
@@ -23,9 +24,9 @@ class PrivateFolder {
   PrivateFolder &operator=(const PrivateFolder &) = delete;
   ~PrivateFolder();
 
-  // Makes the folder "slu_check_XXXXXX" and sets the signal handlers.
+  // Makes the folder "<stem>_XXXXXX" and sets the signal handlers.
   // Returns false with "can't write in:" and the folder's pattern.
-  bool make(Failure *failure);
+  bool make(Failure *failure, const char *stem = "slu_check");
   const std::string &path() const { return path_; }
 
  private:

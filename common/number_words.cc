@@ -191,6 +191,11 @@ std::vector<std::vector<std::string>> number_forms(long long value) {
   return forms;
 }
 
+std::vector<std::vector<std::string>> english_number_forms(long long value) {
+  if (value < 0 || value > kLargestNumber) return {};
+  return english(value);
+}
+
 std::optional<long long> read_number(const std::vector<std::string> &words) {
   if (words.size() == 1 && read_digits(words[0])) return read_digits(words[0]);
   long long total = 0, current = 0;

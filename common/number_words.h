@@ -20,6 +20,9 @@ inline constexpr long long kLargestNumber = 999999;
 // "quatre vingt dix sept"). No form is given twice. Empty outside the range.
 std::vector<std::vector<std::string>> number_forms(long long value);
 
+// The English forms among them alone, in the same order.
+std::vector<std::vector<std::string>> english_number_forms(long long value);
+
 // The value of a number said as one word of digits, or as English or French
 // number words (words may join parts with "-": "vingt-deux"). Empty when
 // the words are not a number of these forms.
