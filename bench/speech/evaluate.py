@@ -153,11 +153,12 @@ def tune(build, prefix, work, items):
                 cost = analyses[0]["cost"] if analyses else 0.0
                 met = names_met(expected, analyses[0]["actions"] if analyses else [])
                 hyps.append((h["score"], h["complete"], cost, met))
-            cases.append(hyps)
+            cases.append((condition, hyps))
 
-    def accuracy(scale, recogniser, understanding, incomplete):
+    def accuracy(scale, recogniser, understanding, incomplete, only=None):
         right = 0
-        for hyps in cases:
+        chosen_cases = [h for c, h in cases if only in (None, c)]
+        for hyps in chosen_cases:
             top = max(scale * s for s, _, _, _ in hyps)
             z = sum(math.exp(scale * s - top) for s, _, _, _ in hyps)
             best, chosen = None, None
@@ -168,15 +169,18 @@ def tune(build, prefix, work, items):
                 if best is None or total < best:
                     best, chosen = total, met
             right += chosen
-        return 100.0 * right / len(cases)
+        return 100.0 * right / len(chosen_cases)
 
-    first = 100.0 * sum(h[0][3] for h in cases) / len(cases)
-    print("development set: %d utterances, 1-best %.1f%%" % (len(cases), first))
-    grid = itertools.product([0.1, 0.3, 1.0, 3.0], [1.0], [0.0, 0.01, 0.1],
-                             [0.0, 1.0, 2.0, 4.0, 8.0, 100.0])
+    print("development set: %d utterances in %d conditions" % (len(cases), len(CONDITIONS)))
+    for condition, _ in CONDITIONS:
+        first = [h[0][3] for c, h in cases if c == condition]
+        print("  1-best %s: %.1f%%" % (condition, 100.0 * sum(first) / len(first)))
+    grid = itertools.product([0.01, 0.03, 0.1, 0.3, 1.0], [1.0],
+                             [0.0, 0.001, 0.003, 0.01, 0.03, 0.1], [0.0, 1.0, 2.0, 4.0, 100.0])
     results = sorted(((accuracy(*w), w) for w in grid), key=lambda r: -r[0])
-    for acc, w in results[:8]:
-        print("  %.1f%%  scale=%g recogniser=%g understanding=%g incomplete=%g" % ((acc,) + w))
+    for acc, w in results[:12]:
+        print("  %.1f%% (%s)  scale=%g recogniser=%g understanding=%g incomplete=%g"
+              % ((acc, ", ".join("%.1f" % accuracy(*w, only=c) for c, _ in CONDITIONS)) + w))
 
 
 def main():

@@ -69,31 +69,41 @@ TEST(Nbest, OneHypothesisIsUnderstoodExactlyAsItsLineOnEveryExampleUtterance) {
   EXPECT_GT(utterances, 70);
 }
 
-// The smart home grammar: "turn on the kitchen lights" has an intent,
-// "turn on the kitchen" none, "hey house" only a section's start.
-TEST(Nbest, ChoosesByPosteriorAndPrefersAnIntent) {
+// The smart home grammar: "turn on the kitchen lights" has an intent (cost
+// 101), "... please" too at a higher cost (251, a word left over), "turn
+// on the kitchen" none (551), "hey house" only a section's start (0).
+TEST(Nbest, ChoosesByTheWeightedTotal) {
   const auto understander = load("smart_home");
   ASSERT_TRUE(understander);
+  const slu::NbestWeights by_default;
+  slu::NbestWeights recogniser_only;
+  recogniser_only.scale = 1;
+  recogniser_only.understanding = recogniser_only.incomplete = 0;
+  slu::NbestWeights posterior_and_intent = recogniser_only;
+  posterior_and_intent.incomplete = 4;
   struct Case {
     const char *what;
+    slu::NbestWeights weights;
     std::vector<slu::Hypothesis> hypotheses;
     int chosen;
   };
   const Case cases[] = {
-      {"the best scored with an intent",
-       {{"turn on the kitchen lights", -1}, {"turn on the kitchen lights please", -3}}, 0},
-      {"an intent a little less likely",
+      {"the recogniser alone: its best", recogniser_only,
+       {{"turn on the kitchen", -1}, {"turn on the kitchen lights", -2}}, 0},
+      {"an intent a little less likely", posterior_and_intent,
        {{"turn on the kitchen", -1}, {"turn on the kitchen lights", -2}}, 1},
-      {"a section start only is no intent",
-       {{"hey house", -1}, {"hey house turn off the bedroom lights", -2.5}}, 1},
-      {"far less likely: the recogniser's best stays",
+      {"an intent far less likely", posterior_and_intent,
        {{"turn on the kitchen", -1}, {"turn on the kitchen lights", -40}}, 0},
-      {"none with an intent: the most likely",
-       {{"hey house", -3}, {"turn on the kitchen", -1}}, 1},
-      {"equal totals: the first", {{"warmer", -2}, {"cooler", -2}}, 0},
+      {"a section start only is no intent", by_default,
+       {{"hey house", -1}, {"hey house turn off the bedroom lights", -2.5}}, 1},
+      {"the words the grammar explains", by_default,
+       {{"turn on the kitchen lights please", -1}, {"turn on the kitchen lights", -3}}, 1},
+      {"none with an intent: the lower cost", by_default,
+       {{"turn on the kitchen", -1}, {"hey house", -3}}, 1},
+      {"equal totals: the first", by_default, {{"warmer", -2}, {"cooler", -2}}, 0},
   };
   for (const Case &c : cases) {
-    const slu::NbestUnderstanding nbest = understander->understand_nbest(c.hypotheses);
+    const slu::NbestUnderstanding nbest = understander->understand_nbest(c.hypotheses, {}, c.weights);
     EXPECT_EQ(nbest.chosen, c.chosen) << c.what;
     double sum = 0;
     for (const slu::UnderstoodHypothesis &h : nbest.hypotheses) sum += h.posterior;
@@ -112,7 +122,8 @@ TEST(Nbest, DuplicatesAreMergedIntoTheFirstWithTheBestScore) {
   EXPECT_EQ(nbest.hypotheses[0].text, "turn on the kitchen");
   EXPECT_EQ(nbest.hypotheses[0].score, 0.5);
   EXPECT_EQ(nbest.hypotheses[1].score, -2);
-  EXPECT_NEAR(nbest.hypotheses[0].posterior, 1 / (1 + std::exp(-2.5)), 1e-12);
+  const double scale = slu::NbestWeights().scale;
+  EXPECT_NEAR(nbest.hypotheses[0].posterior, 1 / (1 + std::exp(-2.5 * scale)), 1e-12);
   EXPECT_FALSE(nbest.hypotheses[0].complete);
   EXPECT_TRUE(nbest.hypotheses[1].complete);
   EXPECT_EQ(nbest.chosen, 1);

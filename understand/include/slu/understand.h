@@ -174,10 +174,13 @@ struct Hypothesis {
 // attribute does not begin with '#'): only section start or end words, or
 // nothing understood. The lowest total wins; the recogniser's order breaks
 // ties.
+// On the development set the understanding's cost decided best: the
+// scores of PocketSphinx's N-best entries differ little, and the cost
+// prefers the hypothesis whose words the grammar explains.
 struct NbestWeights {
-  double scale = 1.0;
+  double scale = 0.01;
   double recogniser = 1.0;
-  double understanding = 0.0;
+  double understanding = 0.01;
   double incomplete = 4.0;
 };
 
