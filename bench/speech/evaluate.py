@@ -111,7 +111,7 @@ MODES = [("--lm default", "default", 1), ("grammar LM", "grammar", 1),
          ("grammar LM + N-best", "grammar", NBEST)]
 
 
-def measure(build, prefix, work, items, label, options):
+def measure(build, prefix, work, items, label, options, modes):
     print("| recogniser | condition | intent accuracy | sentence errors | word errors "
           "| CPU per second of audio |")
     print("|---|---|---|---|---|---|")
@@ -120,7 +120,7 @@ def measure(build, prefix, work, items, label, options):
                                            for w, p, a in items]
         expect = os.path.join(work, "%s_%s.tsv" % (label, condition.replace(" ", "")))
         expect_file(expect, noisy)
-        for name, lm, nbest in MODES:
+        for name, lm, nbest in modes:
             acc, ser, wer, rt = listen_expect(build, prefix, expect, lm, nbest, options)
             print("| %s | %s | %.1f%% | %.1f%% | %.1f%% | %.3f |"
                   % (name, condition, acc, ser, wer, rt), flush=True)
@@ -189,6 +189,8 @@ def main():
     parser.add_argument("--work", default=None, help="folder of the audio (default <build>/speech)")
     parser.add_argument("--set", default="test", choices=["test", "dev"])
     parser.add_argument("--tune", action="store_true", help="search the N-best weights on dev.tsv")
+    parser.add_argument("--grammar-only", action="store_true",
+                        help="leave out --lm default (the slowest), e.g. to try decoder options")
     parser.add_argument("--decoder-option", action="append", default=[],
                         help="NAME=VALUE handed to slu_listen")
     args = parser.parse_args()
@@ -212,7 +214,8 @@ def main():
     if args.tune:
         tune(build, prefix, work, items)
     else:
-        measure(build, prefix, work, items, label, args.decoder_option)
+        modes = MODES[1:] if args.grammar_only else MODES
+        measure(build, prefix, work, items, label, args.decoder_option, modes)
 
 
 if __name__ == "__main__":
