@@ -1,5 +1,6 @@
 // The phrases stage: the acceptor of what each section says, the paths
 // drawn from it, the words the draw missed, and the author's utterances.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -8,6 +9,7 @@
 #include <fst/connect.h>
 #include <fst/project.h>
 #include <fst/randgen.h>
+#include <fst/relabel.h>
 #include <fst/shortest-path.h>
 
 #include "compiler_files.h"
@@ -28,20 +30,27 @@ using Weight = StdArc::Weight;
 // A share as a cost: -log of the probability.
 Weight share_cost(double share) { return Weight(static_cast<float>(-std::log(share))); }
 
-// The section transducer as the phrases walk it: without its joker arcs,
-// the arcs that leave a keyword's inner word out (epsilon, with a cost) and
-// the arcs of left-out words; every remaining weight free, so that a
-// keyword's end (final at a cost) is a place to stop like any other.
+// The section transducer as the phrases walk it: a joker arc (a keyword of
+// a strict sequence left out) becomes an epsilon arc, less likely than a
+// keyword (kKeywordLeftOutShare); the arcs that leave a keyword's inner
+// word out (epsilon, with a cost) and the arcs of left-out words are not
+// taken; every other weight is free, so that a keyword's end (final at a
+// cost) is a place to stop like any other.
 StdVectorFst phrase_walk(const StdVectorFst &section, const std::set<int> &left_out) {
   StdVectorFst walk = section;
   for (StateId state = 0; state < walk.NumStates(); ++state) {
     std::vector<StdArc> kept;
     for (fst::ArcIterator<StdVectorFst> it(walk, state); !it.Done(); it.Next()) {
       StdArc arc = it.Value();
-      if (arc.ilabel == kJokerLabel || left_out.count(static_cast<int>(arc.ilabel)) > 0 ||
-          (arc.ilabel == kEpsilonLabel && arc.weight != Weight::One()))
+      if (arc.ilabel == kJokerLabel) {
+        arc.ilabel = kEpsilonLabel;
+        arc.weight = share_cost(kKeywordLeftOutShare);
+      } else if (left_out.count(static_cast<int>(arc.ilabel)) > 0 ||
+                 (arc.ilabel == kEpsilonLabel && arc.weight != Weight::One())) {
         continue;
-      arc.weight = Weight::One();
+      } else {
+        arc.weight = Weight::One();
+      }
       kept.push_back(arc);
     }
     walk.DeleteArcs(state);
@@ -65,6 +74,20 @@ StateId append(const StdVectorFst &part, StdVectorFst *into) {
     }
   }
   return part.Start() + offset;
+}
+
+// The walk with the outputs that are not keyword actions (slots, ends of
+// slots) relabelled to epsilon: a walk that starts at a keyword starts at a
+// keyword's first word, not inside it at a list or a number.
+StdVectorFst keyword_outputs_only(const StdVectorFst &walk, const std::vector<ActionEntry> &table) {
+  std::vector<std::pair<StdArc::Label, StdArc::Label>> others;
+  for (const ActionEntry &entry : table) {
+    if (entry.code != kEpsilonLabel && entry.text.rfind("action(", 0) != 0)
+      others.emplace_back(entry.code, kEpsilonLabel);
+  }
+  StdVectorFst keywords = walk;
+  fst::Relabel(&keywords, std::vector<std::pair<StdArc::Label, StdArc::Label>>(), others);
+  return keywords;
 }
 
 bool has_words(const StdVectorFst &fst) {
@@ -117,7 +140,7 @@ PhraseAcceptor phrase_acceptor(const CompiledGrammar &grammar, const std::set<in
           fst::Concat(&walks, walk);
         }
         StdVectorFst keywords;
-        if (keyword_entries(walk, &keywords)) {
+        if (keyword_entries(keyword_outputs_only(walk, grammar.actions), &keywords)) {
           if (walks.Start() == fst::kNoStateId) {
             walks = keywords;
           } else {
@@ -234,6 +257,49 @@ bool read_utterances(const std::string &path, std::vector<std::string> *utteranc
     if (!words.empty()) utterances->push_back(words);
   }
   return true;
+}
+
+UtteranceWords add_utterances(const std::vector<std::string> &utterances,
+                              const Dictionary &dictionary, Vocabulary *vocabulary,
+                              std::vector<std::vector<std::string>> *sentences) {
+  std::map<std::string, std::string> spelling;  // as written or lower case -> the vocabulary's
+  for (const SpeechWord &word : vocabulary->words) spelling.emplace(lower_case(word.word), word.word);
+  for (const SpeechWord &word : vocabulary->words) spelling[word.word] = word.word;
+  UtteranceWords result;
+  for (const std::string &utterance : utterances) {
+    std::vector<std::string> words = split_words(utterance, kBlankSeparators);
+    std::vector<SpeechWord> added;
+    bool known = true;
+    for (std::string &word : words) {
+      auto found = spelling.find(word);
+      if (found == spelling.end()) found = spelling.find(lower_case(word));
+      if (found != spelling.end()) {
+        word = found->second;
+        continue;
+      }
+      const std::vector<std::string> *pronunciations = dictionary.find(word);
+      if (pronunciations == nullptr) {
+        known = false;
+        break;
+      }
+      word = lower_case(word);
+      if (std::none_of(added.begin(), added.end(),
+                       [&](const SpeechWord &other) { return other.word == word; }))
+        added.push_back({word, 0, *pronunciations});
+    }
+    if (!known) {
+      ++result.left_out;
+      continue;
+    }
+    for (SpeechWord &word : added) {
+      spelling.emplace(word.word, word.word);
+      result.added.push_back(word.word);
+      vocabulary->words.push_back(std::move(word));
+    }
+    sentences->push_back(std::move(words));
+    ++result.kept;
+  }
+  return result;
 }
 
 }  // namespace slu

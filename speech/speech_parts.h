@@ -33,7 +33,7 @@ namespace slu {
 
 // A pronunciation dictionary in CMU's format: a line per pronunciation, the
 // word (lower case; "word(2)", "word(3)" for its alternates), then its
-// phones, separated by blanks.
+// phones, separated by blanks, then maybe a comment from a "#" field on.
 class Dictionary {
  public:
   // Reads the file at path. Returns false with "can't open:" and the path,
@@ -119,6 +119,9 @@ inline constexpr double kWalkShare = 0.8;       // keywords, after the start wor
 inline constexpr double kStartAloneShare = 0.1;  // the start words alone
 inline constexpr double kEndAloneShare = 0.1;    // the end words alone
 inline constexpr double kEndAfterWalkShare = 0.3;  // the end words after a walk
+// A keyword of a strict sequence left out (where the grammar lets a joker
+// stand for it), against 1 for each word that goes on from there.
+inline constexpr double kKeywordLeftOutShare = 0.2;
 // The longest path drawn, in arcs; a longer one is dropped.
 inline constexpr int kLongestPhrase = 80;
 
@@ -126,8 +129,8 @@ struct PhraseAcceptor {
   // Input labels of the grammar's word table; output labels equal to them.
   // From its start state, an epsilon arc per section and form, whose weight
   // is the form's share as a cost (-log of the probability); every other
-  // arc and final weight is free, so that a draw is uniform among the arcs
-  // of a state.
+  // arc and final weight is free but a keyword left out's, so that a draw
+  // is uniform among the other arcs of a state.
   fst::StdVectorFst fst;
   // The numbers of the sections whose phrases have a cycle (a variable or
   // repeated sequence).
@@ -137,9 +140,10 @@ struct PhraseAcceptor {
 // What a section says, for each section with a transducer: its start words
 // then a walk of its transducer, or a walk from any of its keywords; either
 // followed or not by its end words; its start words alone and its end words
-// alone. A walk may stop at the end of any keyword. The joker arcs, the
-// arcs that leave a keyword's inner word out (epsilon with a cost) and the
-// arcs of left-out words are not taken.
+// alone. A walk may stop at the end of any keyword, and may leave out a
+// keyword of a strict sequence where a joker may stand for it (the joker
+// says no word). The arcs that leave a keyword's inner word out (epsilon
+// with a cost) and the arcs of left-out words are not taken.
 PhraseAcceptor phrase_acceptor(const CompiledGrammar &grammar, const std::set<int> &left_out);
 
 // count paths drawn with fst::RandGen (a selector on the weights as
@@ -159,6 +163,21 @@ std::set<int> cover_words(const fst::StdVectorFst &acceptor, const std::set<int>
 // "can't open:" and the path.
 bool read_utterances(const std::string &path, std::vector<std::string> *utterances,
                      Failure *failure);
+
+struct UtteranceWords {
+  int kept = 0;                    // utterances added
+  int left_out = 0;                // utterances with a word of neither
+  std::vector<std::string> added;  // words added to the vocabulary, in order
+};
+
+// Adds each utterance to sentences as its words, each in the vocabulary's
+// spelling when the vocabulary has it (as written, else lower-cased). A word
+// it lacks but the dictionary has joins the vocabulary, lower-cased, with
+// its pronunciations (label 0); an utterance with a word of neither is left
+// out.
+UtteranceWords add_utterances(const std::vector<std::string> &utterances,
+                              const Dictionary &dictionary, Vocabulary *vocabulary,
+                              std::vector<std::vector<std::string>> *sentences);
 
 // ---- Language model --------------------------------------------------------------
 

@@ -141,51 +141,13 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
     sentences.push_back(std::move(words));
   }
 
-  // The author's utterances, in the grammar's spelling where the grammar
-  // has the word, with the dictionary's words added to the vocabulary; a
-  // line with a word of neither is left out.
-  std::map<std::string, std::string> spelling;  // lower case -> as written
-  for (const SpeechWord &word : vocabulary.words) spelling.emplace(lower_case(word.word), word.word);
-  for (const SpeechWord &word : vocabulary.words) spelling[word.word] = word.word;
-  int utterances = 0, utterances_left_out = 0;
-  std::vector<std::string> utterance_words;  // added to the vocabulary
+  // The author's utterances.
+  std::vector<std::string> utterance_lines;
   for (const std::string &file : settings.utterances) {
-    std::vector<std::string> lines;
-    if (!read_utterances(file, &lines, failure)) return false;
-    for (const std::string &line : lines) {
-      std::vector<std::string> words = split_words(line, kBlankSeparators);
-      std::vector<SpeechWord> added;
-      bool known = true;
-      for (std::string &word : words) {
-        auto found = spelling.find(word);
-        if (found == spelling.end()) found = spelling.find(lower_case(word));
-        if (found != spelling.end()) {
-          word = found->second;
-          continue;
-        }
-        const std::vector<std::string> *pronunciations = dictionary.find(word);
-        if (pronunciations == nullptr) {
-          known = false;
-          break;
-        }
-        word = lower_case(word);
-        if (std::none_of(added.begin(), added.end(),
-                         [&](const SpeechWord &other) { return other.word == word; }))
-          added.push_back({word, 0, *pronunciations});
-      }
-      if (!known) {
-        ++utterances_left_out;
-        continue;
-      }
-      for (SpeechWord &word : added) {
-        spelling.emplace(word.word, word.word);
-        utterance_words.push_back(word.word);
-        vocabulary.words.push_back(std::move(word));
-      }
-      sentences.push_back(std::move(words));
-      ++utterances;
-    }
+    if (!read_utterances(file, &utterance_lines, failure)) return false;
   }
+  const UtteranceWords utterances =
+      add_utterances(utterance_lines, dictionary, &vocabulary, &sentences);
 
   std::string arpa;
   if (!train_language_model(sentences, settings.order, &arpa, failure)) return false;
@@ -236,8 +198,8 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
       {"phrases_asked", settings.phrases},
       {"phrases_for_words_not_drawn", drawn.size() - drawn_count},
       {"seed", settings.seed},
-      {"utterances", utterances},
-      {"utterances_left_out", utterances_left_out},
+      {"utterances", utterances.kept},
+      {"utterances_left_out", utterances.left_out},
       {"order", settings.order},
       {"vocabulary_size", vocabulary.words.size()},
       {"fixed_order", fixed_order},
@@ -246,7 +208,7 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
       {"missing_words", missing},
       {"number_words_left_out", vocabulary.left_out},
       {"words_in_no_phrase", unsaid_words},
-      {"words_of_utterances", utterance_words},
+      {"words_of_utterances", utterances.added},
       {"words", vocabulary_words},
       {"files", files},
   };
@@ -268,11 +230,13 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
       !stage_text(prefix + kSpeechReportSuffix, json.dump(2) + "\n", &staged, &written, failure) ||
       !staged.commit(failure))
     return false;
-  // An FSG and a JSGF of an earlier build would not say these phrases.
+  // An FSG and a JSGF of an earlier build would not say these phrases, nor
+  // would its proposals be this dictionary's.
   if (!fixed_order) {
     unlink((prefix + kSpeechFsgSuffix).c_str());
     unlink((prefix + kSpeechJsgfSuffix).c_str());
   }
+  if (!settings.propose) unlink((prefix + kSpeechProposedSuffix).c_str());
   report->files = std::move(written);
   report->warnings = std::move(warnings);
   report->json = json.dump(2) + "\n";

@@ -19,7 +19,8 @@
 //   <prefix>_speech.json        what was made
 //
 // make_speech_resources() runs the stages of speech_parts.h in order and
-// writes every file all together or none (staged_files.h). The program's
+// writes every file all together or none (staged_files.h); then removes the
+// FSG, JSGF and proposals of an earlier build that this one did not write. The program's
 // main reads its command line with read_speech_command_line() and calls it.
 #ifndef SPEECH_SPEECH_RESOURCES_H
 #define SPEECH_SPEECH_RESOURCES_H

@@ -106,8 +106,11 @@ bool Dictionary::parse(std::string_view text, const std::string &name, Failure *
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::vector<std::string> fields =
+    std::vector<std::string> fields =
         split_words(text.substr(start, end - start), kBlankSeparators);
+    // A comment, in the dictionaries that have them: "# ..." after the phones.
+    const auto comment = std::find(fields.begin(), fields.end(), "#");
+    fields.erase(comment, fields.end());
     start = end + 1;
     if (fields.empty()) continue;
     if (fields.size() < 2) return failed(failure, "bad format in:", name);

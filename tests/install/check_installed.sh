@@ -59,6 +59,12 @@ grep -q '{"action":"action(1,1,3,\\"drink\\",\\"a_lemonade\\")","words":\["a","l
 output=$(slu_understand "${models[@]}" --expect pizzeria.utterances --exact) ||
   fail "slu_understand --expect: $output"
 
+# margherita is not in the recogniser's dictionary: flite's t2p proposes it.
+slu_speech_resources --prefix out/pizzeria --propose-pronunciations > /dev/null 2>&1 ||
+  fail "slu_speech_resources failed"
+grep -q '^margherita ' out/pizzeria_speech_proposed.dic && [ -s out/pizzeria_speech.lm ] ||
+  fail "slu_speech_resources wrote no proposal or no language model"
+
 cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH="$prefix" \
   > "$scratch/embedding.log" 2>&1 || { cat "$scratch/embedding.log"; fail "can't configure examples/embedding"; }
 cmake --build "$scratch/embedding" >> "$scratch/embedding.log" 2>&1 ||
