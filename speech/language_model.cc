@@ -58,8 +58,8 @@ bool run_program(const std::vector<std::string> &argv, const std::string &out,
         posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    ran = started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-          WEXITSTATUS(status) == 0;
+    ran =
+        started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   if (out_fd >= 0) close(out_fd);
   if (err_fd >= 0) close(err_fd);

@@ -102,8 +102,8 @@ StdVectorFst optional_path(const StdVectorFst &path, double share) {
   optional.SetStart(start);
   optional.SetFinal(end, Weight::One());
   optional.AddArc(start, StdArc(kEpsilonLabel, kEpsilonLabel, share_cost(1 - share), end));
-  optional.AddArc(start, StdArc(kEpsilonLabel, kEpsilonLabel, share_cost(share),
-                                append(path, &optional)));
+  optional.AddArc(start,
+                  StdArc(kEpsilonLabel, kEpsilonLabel, share_cost(share), append(path, &optional)));
   return optional;
 }
 
@@ -149,8 +149,8 @@ PhraseAcceptor phrase_acceptor(const CompiledGrammar &grammar, const std::set<in
             const StateId both_start = both.AddState();
             both.SetStart(both_start);
             for (const StdVectorFst *form : {&walks, &keywords}) {
-              both.AddArc(both_start,
-                          StdArc(kEpsilonLabel, kEpsilonLabel, Weight::One(), append(*form, &both)));
+              both.AddArc(both_start, StdArc(kEpsilonLabel, kEpsilonLabel, Weight::One(),
+                                             append(*form, &both)));
             }
             walks = both;
           }
@@ -209,8 +209,8 @@ std::set<int> cover_words(const StdVectorFst &acceptor, const std::set<int> &lab
     for (StateId state = 0; state < 2 * states; ++state) product.AddState();
     if (acceptor.Start() != fst::kNoStateId) product.SetStart(acceptor.Start());
     for (StateId state = 0; state < states; ++state) {
-      product.SetFinal(state + states, acceptor.Final(state) == Weight::Zero() ? Weight::Zero()
-                                                                             : Weight::One());
+      product.SetFinal(state + states,
+                       acceptor.Final(state) == Weight::Zero() ? Weight::Zero() : Weight::One());
       for (fst::ArcIterator<StdVectorFst> it(acceptor, state); !it.Done(); it.Next()) {
         const StdArc &arc = it.Value();
         const Weight cost = arc.ilabel == kEpsilonLabel ? Weight::One() : Weight(1);
@@ -263,7 +263,8 @@ UtteranceWords add_utterances(const std::vector<std::string> &utterances,
                               const Dictionary &dictionary, Vocabulary *vocabulary,
                               std::vector<std::vector<std::string>> *sentences) {
   std::map<std::string, std::string> spelling;  // as written or lower case -> the vocabulary's
-  for (const SpeechWord &word : vocabulary->words) spelling.emplace(lower_case(word.word), word.word);
+  for (const SpeechWord &word : vocabulary->words)
+    spelling.emplace(lower_case(word.word), word.word);
   for (const SpeechWord &word : vocabulary->words) spelling[word.word] = word.word;
   UtteranceWords result;
   for (const std::string &utterance : utterances) {

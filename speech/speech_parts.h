@@ -75,8 +75,8 @@ struct MissingWord {
 };
 
 struct Vocabulary {
-  std::vector<SpeechWord> words;        // in the word table's order
-  std::vector<MissingWord> missing;     // the grammar's words the dictionary lacks
+  std::vector<SpeechWord> words;     // in the word table's order
+  std::vector<MissingWord> missing;  // the grammar's words the dictionary lacks
   // Words of number forms that the compiler adds for "$number", that the
   // grammar's text does not say, and that the dictionary lacks (digits) or
   // that belong to the other language's forms (French forms with an
@@ -115,9 +115,9 @@ bool t2p_phones(std::string_view t2p_output, const std::set<std::string> &phones
 // ---- Phrases ---------------------------------------------------------------------
 
 // How often each form of phrase is drawn, per section.
-inline constexpr double kWalkShare = 0.8;       // keywords, after the start words or not
-inline constexpr double kStartAloneShare = 0.1;  // the start words alone
-inline constexpr double kEndAloneShare = 0.1;    // the end words alone
+inline constexpr double kWalkShare = 0.8;          // keywords, after the start words or not
+inline constexpr double kStartAloneShare = 0.1;    // the start words alone
+inline constexpr double kEndAloneShare = 0.1;      // the end words alone
 inline constexpr double kEndAfterWalkShare = 0.3;  // the end words after a walk
 // A keyword of a strict sequence left out (where the grammar lets a joker
 // stand for it), against 1 for each word that goes on from there.

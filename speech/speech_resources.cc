@@ -97,8 +97,7 @@ CLI::Validator decimal_in(long low, long high) {
 
 }  // namespace
 
-bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
-                           Failure *failure) {
+bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report, Failure *failure) {
   const std::string &prefix = settings.prefix;
   std::string grammar_text;
   if (!settings.grammar.empty()) {
@@ -155,8 +154,8 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
   // The word acceptor, and the FSG and JSGF when it has no cycle.
   const fst::SymbolTable symbols = speech_symbols(vocabulary.words);
   const fst::StdVectorFst acceptor = word_acceptor(phrases.fst, *grammar.words, symbols);
-  const bool fixed_order = phrases.cyclic_sections.empty() &&
-                           !(acceptor.Properties(fst::kCyclic, true) & fst::kCyclic);
+  const bool fixed_order =
+      phrases.cyclic_sections.empty() && !(acceptor.Properties(fst::kCyclic, true) & fst::kCyclic);
   const std::string name = grammar_name(prefix);
   std::ostringstream fst_bytes, syms_text;
   const std::string fst_name = prefix + kSpeechWordsFstSuffix;
@@ -218,11 +217,10 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
   if (!stage_text(prefix + kSpeechDictionarySuffix, dictionary_text(vocabulary.words), &staged,
                   &written, failure) ||
       !stage_text(prefix + kSpeechLanguageModelSuffix, arpa, &staged, &written, failure) ||
-      (fixed_order &&
-       (!stage_text(prefix + kSpeechFsgSuffix, fsg_text(acceptor, symbols, name), &staged,
-                    &written, failure) ||
-        !stage_text(prefix + kSpeechJsgfSuffix, jsgf_text(acceptor, symbols, name), &staged,
-                    &written, failure))) ||
+      (fixed_order && (!stage_text(prefix + kSpeechFsgSuffix, fsg_text(acceptor, symbols, name),
+                                   &staged, &written, failure) ||
+                       !stage_text(prefix + kSpeechJsgfSuffix, jsgf_text(acceptor, symbols, name),
+                                   &staged, &written, failure))) ||
       !stage_text(fst_name, fst_bytes.str(), &staged, &written, failure) ||
       !stage_text(prefix + kSpeechWordsSymsSuffix, syms_text.str(), &staged, &written, failure) ||
       (settings.propose && !stage_text(prefix + kSpeechProposedSuffix, dictionary_text(proposed),
@@ -254,7 +252,8 @@ bool read_speech_command_line(int argc, const char *const *argv, SpeechCommand *
       argc > 0 ? argv[0] : kProgram);
   app.footer(
       "Example (after slu_make_model --grammar examples/smart_home.xml -prefix out/smart_home):\n"
-      "  slu_speech_resources --prefix out/smart_home --utterances examples/smart_home.utterances\n");
+      "  slu_speech_resources --prefix out/smart_home --utterances "
+      "examples/smart_home.utterances\n");
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--prefix", settings.prefix,
                  "the prefix of the model (slu_compile, slu_make_model), and of the files written")

@@ -85,8 +85,7 @@ struct SpeechReport {
 //     phones are not the dictionary's;
 //   "can't run:" and a program (t2p, tlm) that can't be started or fails;
 //   "can't write in:" and a file.
-bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
-                           Failure *failure);
+bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report, Failure *failure);
 
 // ---- Command line ----------------------------------------------------------------
 

@@ -135,8 +135,9 @@ const std::vector<std::string> *Dictionary::find(const std::string &word) const 
 }
 
 bool is_number_word(const std::string &word) {
-  if (!word.empty() && std::all_of(word.begin(), word.end(),
-                                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+  if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      }))
     return true;
   return number_words().all.count(word) > 0;
 }
@@ -173,7 +174,8 @@ Vocabulary speech_vocabulary(const fst::SymbolTable &words, const Dictionary &di
   // The number forms of the language the dictionary knows best are kept;
   // the other language's words are left out.
   const NumberWords &numbers = number_words();
-  const bool english = known_share(numbers.english, dictionary) >= known_share(numbers.french, dictionary);
+  const bool english =
+      known_share(numbers.english, dictionary) >= known_share(numbers.french, dictionary);
   const std::set<std::string> &foreign = english ? numbers.french : numbers.english;
   for (const auto &symbol : words) {
     if (symbol.Label() < kFirstGrammarLabel) continue;
@@ -187,8 +189,8 @@ Vocabulary speech_vocabulary(const fst::SymbolTable &words, const Dictionary &di
     } else if (pronunciations != nullptr) {
       vocabulary.words.push_back({word, static_cast<int>(symbol.Label()), *pronunciations});
     } else {
-      vocabulary.missing.push_back({word, static_cast<int>(symbol.Label()),
-                                    line == lines.end() ? 0 : line->second});
+      vocabulary.missing.push_back(
+          {word, static_cast<int>(symbol.Label()), line == lines.end() ? 0 : line->second});
     }
   }
   return vocabulary;

@@ -91,8 +91,8 @@ std::string fsg_text(const StdVectorFst &acceptor, const fst::SymbolTable &symbo
   const StateId final_state = states;
   std::string text = "FSG_BEGIN " + name + "\n";
   text += "NUM_STATES " + std::to_string(states + 1) + "\n";
-  text += "START_STATE " + std::to_string(acceptor.Start() == fst::kNoStateId ? final_state
-                                                                              : acceptor.Start()) +
+  text += "START_STATE " +
+          std::to_string(acceptor.Start() == fst::kNoStateId ? final_state : acceptor.Start()) +
           "\n";
   text += "FINAL_STATE " + std::to_string(final_state) + "\n";
   for (StateId state = 0; state < states; ++state) {

@@ -42,12 +42,11 @@ std::set<std::string> speech_files(const ScratchDir &dir) {
 // recogniser resources given as its options.
 std::string decoded(const ScratchDir &dir, const std::string &phrase,
                     const std::vector<std::string> &resources) {
-  const RunResult said = run_program("flite", {"-voice", "slt", "-t", phrase, "-o", "said.wav"},
-                                     dir.path().string());
+  const RunResult said =
+      run_program("flite", {"-voice", "slt", "-t", phrase, "-o", "said.wav"}, dir.path().string());
   EXPECT_EQ(said.status, 0) << said.err;
-  const RunResult resampled =
-      run_program("sox", {"said.wav", "-r", "16000", "-c", "1", "-b", "16", "heard.wav"},
-                  dir.path().string());
+  const RunResult resampled = run_program(
+      "sox", {"said.wav", "-r", "16000", "-c", "1", "-b", "16", "heard.wav"}, dir.path().string());
   EXPECT_EQ(resampled.status, 0) << resampled.err;
   std::vector<std::string> args = resources;
   args.insert(args.end(), {"-infile", "heard.wav"});
@@ -58,15 +57,14 @@ std::string decoded(const ScratchDir &dir, const std::string &phrase,
 
 TEST(Program, FixedOrderGrammarEveryFileAndPocketSphinxHearsWithEach) {
   ScratchDir dir;
-  const RunResult run = run_program(kProgram, {"--prefix", "robot", "--grammar", kFixedOrder,
-                                               "--phrases", "400"},
-                                    dir.path().string());
+  const RunResult run =
+      run_program(kProgram, {"--prefix", "robot", "--grammar", kFixedOrder, "--phrases", "400"},
+                  dir.path().string());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<std::string> names = {
-      "robot_speech.dic",         "robot_speech.lm",           "robot_speech.fsg",
-      "robot_speech.jsgf",        "robot_speech_words.fst",    "robot_speech_words.syms",
-      "robot_speech.json"};
+      "robot_speech.dic",       "robot_speech.lm",         "robot_speech.fsg", "robot_speech.jsgf",
+      "robot_speech_words.fst", "robot_speech_words.syms", "robot_speech.json"};
   EXPECT_EQ(run.out, "wrote " + slu::join_words(names, " ") + "\n");
   EXPECT_EQ(speech_files(dir), std::set<std::string>(names.begin(), names.end()));
 
@@ -81,8 +79,10 @@ TEST(Program, FixedOrderGrammarEveryFileAndPocketSphinxHearsWithEach) {
 
   const std::string phrase = "hello robot move forward then turn left";
   const std::vector<std::string> dic = {"-dict", "robot_speech.dic"};
-  for (const std::vector<std::string> &resource : std::vector<std::vector<std::string>>{
-           {"-lm", "robot_speech.lm"}, {"-fsg", "robot_speech.fsg"}, {"-jsgf", "robot_speech.jsgf"}}) {
+  for (const std::vector<std::string> &resource :
+       std::vector<std::vector<std::string>>{{"-lm", "robot_speech.lm"},
+                                             {"-fsg", "robot_speech.fsg"},
+                                             {"-jsgf", "robot_speech.jsgf"}}) {
     std::vector<std::string> args = resource;
     args.insert(args.end(), dic.begin(), dic.end());
     EXPECT_EQ(decoded(dir, phrase, args), phrase) << resource[0];
@@ -92,9 +92,9 @@ TEST(Program, FixedOrderGrammarEveryFileAndPocketSphinxHearsWithEach) {
 TEST(Program, SmartHomeLanguageModelIsSaneArpaOverTheDictionarysWords) {
   ScratchDir dir;
   const std::string utterances = kExamples + "/smart_home.utterances";
-  const RunResult run = run_program(kProgram, {"--prefix", "home", "--grammar",
-                                               kExamples + "/smart_home.xml", "--utterances",
-                                               utterances, "--order", "2"},
+  const RunResult run = run_program(kProgram,
+                                    {"--prefix", "home", "--grammar", kExamples + "/smart_home.xml",
+                                     "--utterances", utterances, "--order", "2"},
                                     dir.path().string());
   ASSERT_EQ(run.status, 0) << run.err;
   // A grammar with variable sequences: no FSG nor JSGF.
@@ -149,9 +149,10 @@ TEST(Program, SmartHomeLanguageModelIsSaneArpaOverTheDictionarysWords) {
   // The same seed gives the same model; another seed another one.
   const std::string model = read_file(dir / "home_speech.lm");
   for (const char *seed : {"1", "2"}) {
-    ASSERT_EQ(run_program(kProgram, {"--prefix", "home", "--utterances", utterances, "--order",
-                                     "2", "--seed", seed},
-                          dir.path().string())
+    ASSERT_EQ(run_program(
+                  kProgram,
+                  {"--prefix", "home", "--utterances", utterances, "--order", "2", "--seed", seed},
+                  dir.path().string())
                   .status,
               0);
     EXPECT_EQ(read_file(dir / "home_speech.lm") == model, std::string(seed) == "1") << seed;
@@ -163,10 +164,10 @@ TEST(Program, ErrorsWriteNothing) {
   const std::string coffee = kExamples + "/coffee_shop.xml";
   // The coffee shop's model without speech files, for the runs without
   // --grammar.
-  ASSERT_EQ(run_program(SLU_MAKE_MODEL, {"--grammar", coffee, "-prefix", "built"},
-                        dir.path().string())
-                .status,
-            0);
+  ASSERT_EQ(
+      run_program(SLU_MAKE_MODEL, {"--grammar", coffee, "-prefix", "built"}, dir.path().string())
+          .status,
+      0);
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -220,13 +221,15 @@ TEST(Program, ProposedPronunciationsWrittenForReviewAndUsed) {
                 .status,
             0);
   ASSERT_TRUE(fs::exists(dir / "shop_speech.fsg"));
-  const RunResult run = run_program(kProgram, {"--prefix", "shop", "--grammar", coffee,
-                                               "--propose-pronunciations", "--phrases", "500"},
-                                    dir.path().string());
+  const RunResult run = run_program(
+      kProgram,
+      {"--prefix", "shop", "--grammar", coffee, "--propose-pronunciations", "--phrases", "500"},
+      dir.path().string());
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err,
-            "slu_speech_resources: warning: not in the dictionary, pronunciation proposed: caffe (" +
-                coffee + ":8) K AE F\n");
+  EXPECT_EQ(
+      run.err,
+      "slu_speech_resources: warning: not in the dictionary, pronunciation proposed: caffe (" +
+          coffee + ":8) K AE F\n");
   EXPECT_EQ(read_file(dir / "shop_speech_proposed.dic"), "caffe K AE F\n");
   const std::vector<std::string> dic = lines_of(read_file(dir / "shop_speech.dic"));
   EXPECT_NE(std::find(dic.begin(), dic.end(), "caffe K AE F"), dic.end());

@@ -64,8 +64,8 @@ TEST(Dictionary, LooksUpLowerCasedWithAlternatesInOrder) {
     }
   }
   EXPECT_EQ(dictionary.phones(),
-            (std::set<std::string>{"AH", "AW", "DH", "EY", "HH", "IH", "IY", "N", "R", "S", "T", "TH",
-                                   "UW", "V", "W", "Z"}));
+            (std::set<std::string>{"AH", "AW", "DH", "EY", "HH", "IH", "IY", "N", "R", "S", "T",
+                                   "TH", "UW", "V", "W", "Z"}));
 
   EXPECT_FALSE(dictionary.parse("hey HH EY\nhouse\n", "bad.dict", &failure));
   EXPECT_EQ(failure.message, "bad format in:");
@@ -77,8 +77,8 @@ TEST(Vocabulary, KeepsTheGrammarsSpellingLeavesOutForeignNumbersReportsTheRest) 
   slu::Failure failure;
   ASSERT_TRUE(dictionary.parse(kDictionary, "test.dict", &failure));
   fst::SymbolTable words;
-  for (const char *word : {"<epsilon>", "<joker>", "Hey", "house", "caffe", "23", "vingt", "one",
-                           "soixante", "Latte"})
+  for (const char *word :
+       {"<epsilon>", "<joker>", "Hey", "house", "caffe", "23", "vingt", "one", "soixante", "Latte"})
     words.AddSymbol(word);
   // "Latte" is said on line 4 of the grammar, and so is "soixante": a number
   // word that the grammar says is its own word.
@@ -107,22 +107,22 @@ TEST(Vocabulary, KeepsTheGrammarsSpellingLeavesOutForeignNumbersReportsTheRest) 
 
 TEST(Vocabulary, GrammarLinesOfElementWords) {
   const char grammar[] =
-      "<grammar patterns=\"oui\">\n"                                           // 1
-      "<!-- hey there: a comment says no word -->\n"                           // 2
-      "<list name=\"room\">\n"                                                 // 3
-      "  <item value=\"kitchen\">kitchen | cooking area</item>\n"              // 4
-      "</list>\n"                                                              // 5
+      "<grammar patterns=\"oui\">\n"                               // 1
+      "<!-- hey there: a comment says no word -->\n"               // 2
+      "<list name=\"room\">\n"                                     // 3
+      "  <item value=\"kitchen\">kitchen | cooking area</item>\n"  // 4
+      "</list>\n"                                                  // 5
       "<section id=\"1\" action_start=\"a\" start=\"hey house\" action_end=\"b\" "
-      "end=\"thanks house\">\n"                                                // 6
-      "  <sequence ordre=\"variable\">\n"                                      // 7
+      "end=\"thanks house\">\n"            // 6
+      "  <sequence ordre=\"variable\">\n"  // 7
       "    <keyword action=\"on\">(turn | switch) on [the] $room lights to "
-      "$number(0..100)</keyword>\n"                                            // 8
-      "    <keyword action=\"off\">switch off</keyword>\n"                     // 9
+      "$number(0..100)</keyword>\n"                         // 8
+      "    <keyword action=\"off\">switch off</keyword>\n"  // 9
       "  </sequence>\n"
       "</section>\n";
   const std::map<std::string, int> expected = {
-      {"kitchen", 4}, {"cooking", 4}, {"area", 4}, {"hey", 6},    {"house", 6},
-      {"thanks", 6},  {"turn", 8},    {"switch", 8}, {"on", 8},   {"the", 8},
+      {"kitchen", 4}, {"cooking", 4}, {"area", 4},   {"hey", 6}, {"house", 6},
+      {"thanks", 6},  {"turn", 8},    {"switch", 8}, {"on", 8},  {"the", 8},
       {"lights", 8},  {"to", 8},      {"0..100", 8}, {"off", 9}};
   EXPECT_EQ(slu::grammar_word_lines(grammar), expected);
 }
@@ -317,15 +317,15 @@ TEST(Phrases, UtterancesInTheVocabularysSpellingWithTheDictionarysWordsAdded) {
   slu::Vocabulary vocabulary;
   vocabulary.words = {{"Hey", 2, {"HH EY"}, false}, {"house", 3, {"HH AW S"}, false}};
   std::vector<std::vector<std::string>> sentences = {{"house"}};
-  const slu::UtteranceWords utterances = slu::add_utterances(
-      {"hey HOUSE", "The house", "hey house 30", "the one house", "Hey"}, dictionary, &vocabulary,
-      &sentences);
+  const slu::UtteranceWords utterances =
+      slu::add_utterances({"hey HOUSE", "The house", "hey house 30", "the one house", "Hey"},
+                          dictionary, &vocabulary, &sentences);
   EXPECT_EQ(utterances.kept, 4);
   EXPECT_EQ(utterances.left_out, 1);  // "30"
   EXPECT_EQ(utterances.added, (std::vector<std::string>{"the", "one"}));
-  EXPECT_EQ(sentences, (std::vector<std::vector<std::string>>{
-                           {"house"}, {"Hey", "house"}, {"the", "house"}, {"the", "one", "house"},
-                           {"Hey"}}));
+  EXPECT_EQ(sentences,
+            (std::vector<std::vector<std::string>>{
+                {"house"}, {"Hey", "house"}, {"the", "house"}, {"the", "one", "house"}, {"Hey"}}));
   ASSERT_EQ(vocabulary.words.size(), 4u);
   EXPECT_EQ(vocabulary.words[2].word, "the");
   EXPECT_EQ(vocabulary.words[2].label, 0);
@@ -339,7 +339,8 @@ TEST(RecogniserGrammars, FixedOrderFixture) {
   EXPECT_TRUE(phrases.cyclic_sections.empty());
   std::vector<slu::SpeechWord> words;
   for (const auto &symbol : *built.grammar.words) {
-    if (symbol.Label() >= 2) words.push_back({symbol.Symbol(), static_cast<int>(symbol.Label()), {"AH"}, false});
+    if (symbol.Label() >= 2)
+      words.push_back({symbol.Symbol(), static_cast<int>(symbol.Label()), {"AH"}, false});
   }
   const fst::SymbolTable symbols = slu::speech_symbols(words);
   const fst::StdVectorFst acceptor = slu::word_acceptor(phrases.fst, *built.grammar.words, symbols);
@@ -395,13 +396,10 @@ TEST(RecogniserGrammars, FixedOrderFixture) {
   EXPECT_EQ(jsgf[0], "#JSGF V1.0;");
   EXPECT_EQ(jsgf[2], "grammar robot;");
   EXPECT_EQ(jsgf[4], "public <s> = <state" + std::to_string(acceptor.Start()) + ">;");
-  EXPECT_EQ(jsgf.size() - 5, static_cast<std::size_t>(acceptor.NumStates()) - 
-                                 [&] {
-                                   std::size_t ends = 0;
-                                   for (int s = 0; s < acceptor.NumStates(); ++s)
-                                     ends += acceptor.NumArcs(s) == 0;
-                                   return ends;
-                                 }());
+  std::size_t states_with_arcs = 0;
+  for (int state = 0; state < acceptor.NumStates(); ++state)
+    states_with_arcs += acceptor.NumArcs(state) > 0;
+  EXPECT_EQ(jsgf.size() - 5, states_with_arcs);
 }
 
 TEST(RecogniserGrammars, JsgfQuotesReservedCharacters) {
