@@ -29,6 +29,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 VOICES = ["slt", "awb", "rms"]
 CONDITIONS = [("clean", None), ("20 dB", 20), ("10 dB", 10)]
 NBEST = 10
+# scale, recogniser, understanding, incomplete: those of slu::NbestWeights.
+DEFAULT_WEIGHTS = (0.01, 1.0, 0.01, 4.0)
 
 
 def run(args, **kw):
@@ -178,6 +180,12 @@ def tune(build, prefix, work, items):
     grid = itertools.product([0.01, 0.03, 0.1, 0.3, 1.0], [1.0],
                              [0.0, 0.001, 0.003, 0.01, 0.03, 0.1], [0.0, 1.0, 2.0, 4.0, 100.0])
     results = sorted(((accuracy(*w), w) for w in grid), key=lambda r: -r[0])
+    for what, w in [("the weights of slu::NbestWeights", DEFAULT_WEIGHTS),
+                    ("the recogniser's posterior alone", (1.0, 1.0, 0.0, 0.0)),
+                    ("posterior and intent", (1.0, 1.0, 0.0, 4.0))]:
+        print("  %.1f%% (%s)  %s" % (accuracy(*w), ", ".join("%.1f" % accuracy(*w, only=c)
+                                                           for c, _ in CONDITIONS), what))
+    print("  the best of the grid:")
     for acc, w in results[:12]:
         print("  %.1f%% (%s)  scale=%g recogniser=%g understanding=%g incomplete=%g"
               % ((acc, ", ".join("%.1f" % accuracy(*w, only=c) for c, _ in CONDITIONS)) + w))
