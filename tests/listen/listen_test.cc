@@ -308,4 +308,29 @@ TEST_F(Spoken, ExpectStatusAndErrors) {
   }
 }
 
+// --lm default: the recogniser's own model, given the grammar's
+// pronunciations of the words it lacks ("margherita", proposed by flite's
+// letter-to-sound rules), hears a phrase and answers.
+TEST_F(Spoken, DefaultModelTakesTheGrammarsWordsItLacks) {
+  ScratchDir dir;
+  const std::string prefix = dir / "pizzeria";
+  const auto made = run_program(SLU_SPEECH_RESOURCES,
+                                {"--prefix", prefix, "--grammar", EXAMPLES_DIR "/pizzeria.xml",
+                                 "--propose-pronunciations"},
+                                dir.path().string());
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_NE(test_support::read_file(prefix + "_speech.dic").find("margherita "), std::string::npos);
+  speak("hello a margherita please", "slt", dir / "order.wav");
+  const auto run = run_program(SLU_LISTEN, {"--model", prefix, "--lm", "default", "--nbest", "3",
+                                            "order.wav"},
+                               dir.path().string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json answer = nlohmann::json::parse(run.out);
+  EXPECT_EQ(answer["file"], "order.wav");
+  EXPECT_NE(answer["transcript"].get<std::string>().find("margherita"), std::string::npos)
+      << run.out;
+  EXPECT_GE(answer["hypotheses"].size(), 1u);
+  EXPECT_LE(answer["hypotheses"].size(), 3u);
+}
+
 }  // namespace
