@@ -133,6 +133,7 @@ bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report,
   std::set<int> labels;
   for (const SpeechWord &word : vocabulary.words) labels.insert(word.label);
   const std::set<int> unsaid = cover_words(phrases.fst, labels, &drawn);
+  if (drawn.empty()) return failed(failure, "no phrase in the grammar of:", prefix);
   std::vector<std::vector<std::string>> sentences;
   for (const std::vector<int> &phrase : drawn) {
     std::vector<std::string> words;

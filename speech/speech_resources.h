@@ -81,6 +81,8 @@ struct SpeechReport {
 //   "not in the dictionary <dictionary>:" and the missing words, each
 //     followed by "(<grammar>:<line>)" when its line is known, unless
 //     settings.propose;
+//   "no phrase in the grammar of:" and the prefix when no section says a
+//     word;
 //   "can't propose a pronunciation for:" and a word whose letter-to-sound
 //     phones are not the dictionary's;
 //   "can't run:" and a program (t2p, tlm) that can't be started or fails;

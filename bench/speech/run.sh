@@ -4,7 +4,8 @@
 #     phrases, IRSTLM's trigram model, word acceptor), several runs;
 #   - PocketSphinx's word and sentence error rates and CPU time per second
 #     of audio on bench/speech/phrases.txt (phrasings that train nothing),
-#     said by three flite voices, with the grammar's language model and
+#     said by three flite voices, clean and with white noise at 20 dB SNR
+#     (sox's repeatable noise), with the grammar's language model and
 #     dictionary against PocketSphinx's own English model.
 #
 # Usage: bench/speech/run.sh <build folder> [slu_speech_resources runs]
@@ -32,12 +33,19 @@ while IFS= read -r phrase; do
   printf '%s\n' "$phrase" > "$work/$n.txt"
   for voice in slt rms awb; do
     flite -voice "$voice" -t "$phrase" -o "$work/said.wav"
-    sox "$work/said.wav" -r 16000 -c 1 -b 16 "$work/${n}_$voice.wav"
+    clean=$work/${n}_${voice}_clean.wav
+    sox "$work/said.wav" -r 16000 -c 1 -b 16 "$clean"
+    # Noise of the RMS that puts it 20 dB below the speech.
+    sox -R -n -r 16000 -c 1 -b 16 "$work/noise.wav" synth "$(soxi -D "$clean")" whitenoise
+    speech_rms=$(sox "$clean" -n stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }')
+    noise_rms=$(sox "$work/noise.wav" -n stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }')
+    sox -R -m -v 1 "$clean" -v "$(awk -v s="$speech_rms" -v n="$noise_rms" \
+      'BEGIN { printf "%.6f", s / n / 10 }')" "$work/noise.wav" "$work/${n}_${voice}_20dB.wav"
   done
 done < "$root/bench/speech/phrases.txt"
 
 python3 - "$work" "$n" "$prefix" <<'PY'
-import os, subprocess, sys, wave
+import itertools, os, subprocess, sys, wave
 work, count, prefix = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 
 def errors(reference, hypothesis):
@@ -51,13 +59,13 @@ def errors(reference, hypothesis):
 
 conditions = [("grammar's language model", ["-lm", prefix + "_speech.lm", "-dict", prefix + "_speech.dic"]),
               ("PocketSphinx's English model", [])]
-for name, options in conditions:
+for noise, (name, options) in itertools.product(("clean", "20dB"), conditions):
     word_errors = words = sentences_wrong = utterances = 0
     cpu = audio = 0.0
     for n in range(1, count + 1):
         reference = open(f"{work}/{n}.txt").read().strip()
         for voice in ("slt", "rms", "awb"):
-            path = f"{work}/{n}_{voice}.wav"
+            path = f"{work}/{n}_{voice}_{noise}.wav"
             with wave.open(path) as w:
                 audio += w.getnframes() / w.getframerate()
             before = os.times()
@@ -71,7 +79,7 @@ for name, options in conditions:
             words += w
             sentences_wrong += e > 0
             utterances += 1
-    print(f"   {name:30s} WER {100 * word_errors / words:5.1f}%  sentences wrong "
+    print(f"   {noise:5s} {name:30s} WER {100 * word_errors / words:5.1f}%  sentences wrong "
           f"{100 * sentences_wrong / utterances:5.1f}%  CPU {cpu / audio:.3f} s per s of audio "
           f"(model load included; {utterances} utterances)")
 PY

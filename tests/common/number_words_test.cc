@@ -64,6 +64,18 @@ TEST(NumberWords, FormsAuthorsSay) {
   }
 }
 
+TEST(NumberWords, EnglishFormsAloneAreThoseAfterTheDigits) {
+  EXPECT_EQ(slu::english_number_forms(21), (std::vector<Words>{{"twenty", "one"}, {"twenty-one"}}));
+  for (long long v : {0LL, 7LL, 80LL, 105LL, 2024LL, 999999LL}) {
+    const auto all = slu::number_forms(v);
+    const auto english = slu::english_number_forms(v);
+    ASSERT_FALSE(english.empty()) << v;
+    ASSERT_LT(english.size(), all.size()) << v;
+    EXPECT_TRUE(std::equal(english.begin(), english.end(), all.begin() + 1)) << v;
+  }
+  EXPECT_TRUE(slu::english_number_forms(-1).empty());
+}
+
 TEST(NumberWords, NotNumbers) {
   for (const char *said : {"", "kitchen", "twenty kitchen", "and one", "1234567", "12a"})
     EXPECT_EQ(slu::read_number(split(said)), std::nullopt) << said;

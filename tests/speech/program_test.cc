@@ -181,6 +181,8 @@ TEST(Program, ErrorsWriteNothing) {
       {{"--prefix", "nothing"}, "ERREUR : can't open: nothing_dico_word.txt\n"},
       {{"--prefix", "robot", "--grammar", kFixedOrder, "--utterances", "none.txt"},
        "ERREUR : can't open: none.txt\n"},
+      {{"--prefix", "empty", "--grammar", "empty.xml"},
+       "ERREUR : no phrase in the grammar of: empty\n"},
       {{"--grammar", coffee}, "ERREUR : --prefix is required (see --help)\n"},
       {{"--prefix", "built", "--order", "7"},
        "ERREUR : --order: Value 7 not in range 1 to 6 (see --help)\n"},
@@ -188,6 +190,7 @@ TEST(Program, ErrorsWriteNothing) {
        "ERREUR : --phrases: Value 0x10 is not a decimal number (see --help)\n"},
   };
   test_support::write_file(dir / "bad.dict", "caffe K AE F\nlatte\n");
+  test_support::write_file(dir / "empty.xml", "<grammar>\n</grammar>\n");
   for (const auto &c : cases) {
     const RunResult run = run_program(kProgram, c.args, dir.path().string());
     EXPECT_EQ(run.status, 1) << c.err;
