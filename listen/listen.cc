@@ -39,8 +39,6 @@ std::string json_seconds(double seconds) {
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-[[noreturn]] void fatal(const Failure &failure) { report_failure(failure); }
-
 bool write_out(const std::string &text, Failure *failure) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     return failed(failure, "can't write in:", "stdout");
@@ -142,7 +140,7 @@ bool listen_stream(int fd, Recogniser &recogniser, const UtteranceHandler &utter
 int slu_listen_main(int argc, char **argv) {
   ListenSettings settings;
   Failure failure;
-  if (!parse_listen_settings(argc, argv, &settings, &failure)) fatal(failure);
+  if (!parse_listen_settings(argc, argv, &settings, &failure)) report_failure(failure);
   if (settings.help) {
     std::fputs(settings.help_text.c_str(), stdout);
     return 0;
@@ -151,19 +149,19 @@ int slu_listen_main(int argc, char **argv) {
   std::vector<SpokenExpectation> expectations;
   std::vector<std::string> wavs = settings.wavs;
   if (settings.expect) {
-    if (!read_spoken_expectations(*settings.expect, &expectations, &failure)) fatal(failure);
+    if (!read_spoken_expectations(*settings.expect, &expectations, &failure)) report_failure(failure);
     wavs.clear();
     for (const SpokenExpectation &e : expectations) wavs.push_back(e.wav);
   }
   std::vector<std::int16_t> samples;
   for (const std::string &wav : wavs) {
-    if (!read_wav(wav, &samples, &failure)) fatal(failure);
+    if (!read_wav(wav, &samples, &failure)) report_failure(failure);
   }
 
   LoadError error;
   const std::unique_ptr<Understander> understander =
       Understander::load(ModelFiles::from_prefix(settings.model), LoadOptions(), &error);
-  if (!understander) fatal(Failure{error.message, error.detail});
+  if (!understander) report_failure(Failure{error.message, error.detail});
   RecogniserSettings recogniser_settings;
   recogniser_settings.acoustic_model = settings.acoustic_model;
   set_recogniser_files(settings.model, settings.grammar_lm, &recogniser_settings);
@@ -171,7 +169,7 @@ int slu_listen_main(int argc, char **argv) {
   recogniser_settings.decoder_options = settings.decoder_options;
   recogniser_settings.verbose = settings.verbose;
   const std::unique_ptr<Recogniser> recogniser = Recogniser::create(recogniser_settings, &failure);
-  if (!recogniser) fatal(failure);
+  if (!recogniser) report_failure(failure);
 
   std::vector<Hypothesis> hypotheses;
   std::string out;
@@ -187,16 +185,16 @@ int slu_listen_main(int argc, char **argv) {
           return write_out(out, f);
         },
         &failure);
-    if (!ok) fatal(failure);
+    if (!ok) report_failure(failure);
     return 0;
   }
 
   long passed = 0, failures = 0, errors = 0, said_words = 0, wrong_sentences = 0, transcripts = 0;
   double cpu = 0, audio = 0;
   for (std::size_t i = 0; i < wavs.size(); ++i) {
-    if (!read_wav(wavs[i], &samples, &failure)) fatal(failure);
+    if (!read_wav(wavs[i], &samples, &failure)) report_failure(failure);
     const double before = cpu_seconds();
-    if (!recogniser->decode(samples.data(), samples.size(), &hypotheses, &failure)) fatal(failure);
+    if (!recogniser->decode(samples.data(), samples.size(), &hypotheses, &failure)) report_failure(failure);
     NbestUnderstanding nbest = understander->understand_nbest(hypotheses);
     cpu += cpu_seconds() - before;
     audio += static_cast<double>(samples.size()) / kSampleRate;
@@ -229,7 +227,7 @@ int slu_listen_main(int argc, char **argv) {
         if (wrong > 0) ++wrong_sentences;
       }
     }
-    if (!write_out(out, &failure)) fatal(failure);
+    if (!write_out(out, &failure)) report_failure(failure);
   }
   if (!settings.expect) return 0;
   std::printf("%ld passed, %ld failed\n", passed, failures);
@@ -243,7 +241,7 @@ int slu_listen_main(int argc, char **argv) {
   }
   std::printf("CPU time: %.2f s for %.1f s of audio (%.3f of real time)\n", cpu, audio,
               audio > 0 ? cpu / audio : 0.0);
-  if (!flush_stdout(&failure)) fatal(failure);
+  if (!flush_stdout(&failure)) report_failure(failure);
   return failures > 0 ? 1 : 0;
 }
 
