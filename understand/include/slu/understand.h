@@ -238,7 +238,8 @@ class Understander {
   // Understands each hypothesis of an N-best list (as understand_line,
   // with the request) and chooses one by the weights (see NbestWeights).
   // A list of one hypothesis chooses it, and its understanding is exactly
-  // understand_line's for its text.
+  // understand_line's for its text. The answer is the caller's; any number
+  // of threads may call it at the same time, as understand_line.
   SLU_EXPORT NbestUnderstanding understand_nbest(const std::vector<Hypothesis> &hypotheses,
                                                  const Request &request = Request(),
                                                  const NbestWeights &weights = NbestWeights()) const;
