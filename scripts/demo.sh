@@ -74,4 +74,9 @@ for utterances in "$root"/examples/*.utterances; do
     --expect "$utterances" --exact) || expect_status=1
   printf '%s\n' "$report" | sed "\$s/^/examples\/$name.utterances: /"
 done
+
+# ---- Speech: three phrases spoken by flite, recognised and understood by
+# slu_listen (scripts/demo_speech.sh).
+echo
+bash "$root/scripts/demo_speech.sh" "$build" || expect_status=1
 exit $expect_status

@@ -199,15 +199,12 @@ void write_action(LineWriter &json, const Action &action) {
 
 }  // namespace
 
-void append_json_line(long number, std::string_view text, const Understanding &understanding,
-                      std::string *out) {
-  LineWriter &json = LineWriter::start();
+namespace {
+
+// "analyses":[...] and what says how the search ended, of one
+// understanding.
+void write_understanding(LineWriter &json, const Understanding &understanding) {
   Writer &writer = json.writer();
-  writer.StartObject();
-  json.name("line");
-  writer.Int64(number);
-  json.name("text");
-  json.string(text);
   json.name("analyses");
   writer.StartArray();
   for (const Analysis &analysis : understanding.analyses) {
@@ -231,6 +228,62 @@ void append_json_line(long number, std::string_view text, const Understanding &u
     json.name("error");
     json.string(understanding.error);
   }
+}
+
+}  // namespace
+
+void append_json_line(long number, std::string_view text, const Understanding &understanding,
+                      std::string *out) {
+  LineWriter &json = LineWriter::start();
+  Writer &writer = json.writer();
+  writer.StartObject();
+  json.name("line");
+  writer.Int64(number);
+  json.name("text");
+  json.string(text);
+  write_understanding(json, understanding);
+  writer.EndObject();
+  json.finish(out);
+}
+
+void append_nbest_json_line(const std::vector<std::pair<std::string, std::string>> &leading,
+                            const NbestUnderstanding &nbest, std::string *out) {
+  LineWriter &json = LineWriter::start();
+  Writer &writer = json.writer();
+  writer.StartObject();
+  for (const auto &[key, value] : leading) {
+    json.name(key);
+    writer.RawValue(value.data(), value.size(), rapidjson::kObjectType);
+  }
+  const UnderstoodHypothesis *chosen =
+      nbest.chosen < 0 ? nullptr : &nbest.hypotheses[static_cast<std::size_t>(nbest.chosen)];
+  json.name("text");
+  json.string(chosen ? std::string_view(chosen->text) : std::string_view());
+  json.name("chosen");
+  if (chosen) {
+    writer.Int(nbest.chosen);
+  } else {
+    writer.Null();
+  }
+  json.name("hypotheses");
+  writer.StartArray();
+  for (const UnderstoodHypothesis &h : nbest.hypotheses) {
+    writer.StartObject();
+    json.name("text");
+    json.string(h.text);
+    json.name("score");
+    writer.Double(h.score);
+    json.name("posterior");
+    writer.Double(h.posterior);
+    json.name("complete");
+    writer.Bool(h.complete);
+    json.name("total");
+    writer.Double(h.total);
+    writer.EndObject();
+  }
+  writer.EndArray();
+  static const Understanding kNothing;
+  write_understanding(json, chosen ? chosen->understanding : kNothing);
   writer.EndObject();
   json.finish(out);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "slu/understand.h"
 
@@ -23,6 +25,15 @@ namespace slu {
 // buffer of its own, kept from call to call.
 void append_json_line(long number, std::string_view text, const Understanding &understanding,
                       std::string *out);
+
+// Appends one line of JSON for an N-best list: the leading members (a key
+// and its value as JSON text, e.g. {"line", "3"}), then
+//   "text":<the chosen hypothesis>,"chosen":<its index, null for none>,
+//   "hypotheses":[{"text":<t>,"score":<s>,"posterior":<p>,"complete":<b>,
+//                  "total":<t>},...]
+// and the chosen hypothesis's analyses as append_json_line writes them.
+void append_nbest_json_line(const std::vector<std::pair<std::string, std::string>> &leading,
+                            const NbestUnderstanding &nbest, std::string *out);
 
 // The same for a line that was not kept: {"line":<n>,"analyses":[],"error":<error>}.
 void append_json_error(long number, const std::string &error, std::string *out);

@@ -110,6 +110,13 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   app.add_flag("--normalize", settings->normalize,
                "case folding, typographic apostrophes and punctuation at word ends, "
                "in the input and the word table");
+  std::string input_form = "text";
+  app.add_option("--input", input_form,
+                 "what a line holds: text (the words of an utterance, the default) or "
+                 "nbest-json (a recogniser's N-best list as JSON: Vosk's \"alternatives\" "
+                 "or {\"hypotheses\":[{\"text\":..,\"score\":..}]}), understood as "
+                 "docs/slu_understand.md says")
+      ->type_name("FORM")->check(CLI::IsMember({"text", "nbest-json"}));
   CLI::Option *files =
       app.add_option("FILE", settings->inputs, "input files, - for stdin (default: stdin)")
           ->type_name("")
@@ -141,6 +148,7 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   } catch (const CLI::ParseError &e) {
     return failed(failure, e.what(), "(see --help)");
   }
+  settings->nbest_input = input_form == "nbest-json";
   if (by_prefix->count() > 0) {
     settings->files = ModelFiles::from_prefix(model);
   } else if (std::any_of(std::begin(files_given), std::end(files_given),

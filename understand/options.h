@@ -16,6 +16,9 @@ struct UnderstandSettings {
   Request request;  // --nbest, --context
   int jobs = 1;
   bool normalize = false;
+  // --input nbest-json: each line is an N-best list (nbest_input.h), not
+  // the words of one utterance.
+  bool nbest_input = false;
   std::optional<std::string> expect;
   bool exact = false;
   long first_line = 1;

@@ -9,6 +9,7 @@
 #include "expect.h"
 #include "input_lines.h"
 #include "json_output.h"
+#include "nbest_input.h"
 #include "options.h"
 #include "pipeline.h"
 #include "progress.h"
@@ -32,6 +33,21 @@ LineHandler json_handler(const Understander &understander, const Request &reques
   };
 }
 
+LineHandler nbest_json_handler(const Understander &understander, const Request &request) {
+  return [&understander, request](long number, const InputLine &line, std::string *out, Tally *) {
+    std::vector<Hypothesis> hypotheses;
+    std::string error;
+    if (line.too_long) {
+      append_json_error(number, kLineTooLong, out);
+    } else if (!parse_nbest_line(line.text, &hypotheses, &error)) {
+      append_json_error(number, "not an N-best list: " + error, out);
+    } else {
+      append_nbest_json_line({{"line", std::to_string(number)}},
+                             understander.understand_nbest(hypotheses, request), out);
+    }
+  };
+}
+
 LineHandler expect_handler(const Understander &understander, const UnderstandSettings &settings) {
   return [&understander, &settings](long number, const InputLine &line, std::string *out,
                                     Tally *tally) {
@@ -47,8 +63,24 @@ LineHandler expect_handler(const Understander &understander, const UnderstandSet
       *out += expectation_line_error(*settings.expect, number, expectation, why);
       return;
     }
-    const Understanding understanding =
-        understander.understand_line(expectation.utterance, settings.request);
+    Understanding understanding;
+    if (settings.nbest_input) {
+      // The utterance field is the N-best list; the chosen hypothesis's
+      // understanding is checked.
+      std::vector<Hypothesis> hypotheses;
+      std::string error;
+      if (!parse_nbest_line(expectation.utterance, &hypotheses, &error)) {
+        ++tally->failed;
+        *out += expectation_line_error(*settings.expect, number, expectation,
+                                       ("not an N-best list: " + error).c_str());
+        return;
+      }
+      NbestUnderstanding nbest = understander.understand_nbest(hypotheses, settings.request);
+      if (nbest.chosen >= 0)
+        understanding = std::move(nbest.hypotheses[static_cast<std::size_t>(nbest.chosen)].understanding);
+    } else {
+      understanding = understander.understand_line(expectation.utterance, settings.request);
+    }
     if (expectation_met(expectation.actions, understanding, settings.exact)) {
       ++tally->passed;
     } else {
@@ -98,8 +130,9 @@ int slu_understand_main(int argc, char **argv) {
   pipeline.warn = [](const std::string &warning) {
     std::fprintf(stderr, "slu_understand: warning: %s\n", warning.c_str());
   };
-  const LineHandler handle = settings.expect ? expect_handler(*understander, settings)
-                                             : json_handler(*understander, settings.request);
+  const LineHandler handle = settings.expect        ? expect_handler(*understander, settings)
+                             : settings.nbest_input ? nbest_json_handler(*understander, settings.request)
+                                                    : json_handler(*understander, settings.request);
   Tally tally;
   if (!run_lines(reader, handle, pipeline, stdout, &tally, &failure)) report_failure(failure);
   if (progress) progress->finish();

@@ -3,6 +3,9 @@
 // read without the lexicon registry.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -254,6 +257,72 @@ void Understander::understand_line(std::string_view line, const Request &request
   words.clear();
   impl_->append_words(line, &words);
   impl_->understand(std::move(words), request, out);
+}
+
+namespace {
+
+// Whether the best analysis says what to do: a keyword action of the
+// grammar's own (the "#end" keywords and the section and sequence ends
+// only close what was said).
+bool has_intent(const Understanding &understanding) {
+  if (understanding.analyses.empty()) return false;
+  for (const Action &action : understanding.analyses.front().actions) {
+    if (action.kind == ActionKind::kKeyword && !action.name.empty() && action.name[0] != '#')
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+NbestUnderstanding Understander::understand_nbest(const std::vector<Hypothesis> &hypotheses,
+                                                  const Request &request,
+                                                  const NbestWeights &weights) const {
+  NbestUnderstanding out;
+  // Duplicates: the same words as understand_line reads them.
+  std::map<std::string, std::size_t> seen;
+  std::vector<std::string> words;
+  for (const Hypothesis &hypothesis : hypotheses) {
+    words.clear();
+    impl_->append_words(hypothesis.text, &words);
+    std::string key;
+    for (const std::string &word : words) (key += word) += ' ';
+    const auto [it, added] = seen.emplace(key, out.hypotheses.size());
+    if (!added) {
+      UnderstoodHypothesis &first = out.hypotheses[it->second];
+      first.score = std::max(first.score, hypothesis.score);
+      continue;
+    }
+    UnderstoodHypothesis &understood = out.hypotheses.emplace_back();
+    understood.text = hypothesis.text;
+    understood.score = hypothesis.score;
+  }
+  if (out.hypotheses.empty()) return out;
+  // Posteriors from the scores, the largest first subtracted so that
+  // exp() stays finite.
+  double top = -std::numeric_limits<double>::infinity();
+  for (const UnderstoodHypothesis &h : out.hypotheses) top = std::max(top, weights.scale * h.score);
+  double sum = 0;
+  for (UnderstoodHypothesis &h : out.hypotheses) {
+    h.posterior = std::isfinite(top) ? std::exp(weights.scale * h.score - top) : 1.0;
+    sum += h.posterior;
+  }
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < out.hypotheses.size(); ++i) {
+    UnderstoodHypothesis &h = out.hypotheses[i];
+    h.posterior /= sum;
+    understand_line(h.text, request, &h.understanding);
+    h.complete = has_intent(h.understanding);
+    const double cost = h.understanding.analyses.empty() ? 0 : h.understanding.analyses[0].cost;
+    h.total = weights.recogniser * -std::log(std::max(h.posterior, 1e-300)) +
+              weights.understanding * cost + (h.complete ? 0 : weights.incomplete);
+    if (h.total < best) {
+      best = h.total;
+      out.chosen = static_cast<int>(i);
+    }
+  }
+  if (out.chosen < 0) out.chosen = 0;  // every total NaN: the recogniser's first
+  return out;
 }
 
 const std::vector<std::string> &Understander::warnings() const { return impl_->warnings; }

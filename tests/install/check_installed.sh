@@ -95,6 +95,12 @@ slu_speech_resources --prefix out/pizzeria --propose-pronunciations > /dev/null 
 grep -q '^margherita ' out/pizzeria_speech_proposed.dic && [ -s out/pizzeria_speech.lm ] ||
   fail "slu_speech_resources wrote no proposal or no language model"
 
+# slu_listen finds the embedding library and PocketSphinx's model: half a
+# second of silence is one JSON line that heard nothing.
+sox -n -r 16000 -c 1 -b 16 silence.wav trim 0 0.5
+output=$(slu_listen --model out/pizzeria silence.wav) || fail "slu_listen failed"
+grep -q '^{"file":"silence.wav",' <<< "$output" || fail "slu_listen printed: $output"
+
 cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH="$prefix" \
   > "$scratch/embedding.log" 2>&1 || { cat "$scratch/embedding.log"; fail "can't configure examples/embedding"; }
 cmake --build "$scratch/embedding" >> "$scratch/embedding.log" 2>&1 ||

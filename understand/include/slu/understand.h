@@ -151,6 +151,58 @@ struct Understanding {
   std::string error;
 };
 
+// ---- N-best lists ------------------------------------------------------------
+// A recogniser gives several hypotheses of what was said, each with its
+// score; understanding them all and choosing one by both scores beats
+// understanding its best hypothesis alone.
+
+// One hypothesis of a recogniser: its words, and its score, a log
+// likelihood in natural log units (higher is better): PocketSphinx's
+// scores converted from its log base, Vosk's "confidence" of an
+// alternative as it is.
+struct Hypothesis {
+  std::string text;
+  double score = 0;
+};
+
+// The weights of the choice among the hypotheses (understand_nbest), set
+// on development data (bench/speech/). Each hypothesis gets
+//   recogniser * -ln(posterior) + understanding * cost + incomplete * (no intent)
+// where posterior = exp(scale * score) / sum over the list, cost the cost
+// of its best analysis (0 when none), and "no intent" 1 when its best
+// analysis has no keyword action of its own (a keyword whose action
+// attribute does not begin with '#'): only section start or end words, or
+// nothing understood. The lowest total wins; the recogniser's order breaks
+// ties.
+// On the development set the understanding's cost decided best: the
+// scores of PocketSphinx's N-best entries differ little, and the cost
+// prefers the hypothesis whose words the grammar explains.
+struct NbestWeights {
+  double scale = 0.01;
+  double recogniser = 1.0;
+  double understanding = 0.01;
+  double incomplete = 4.0;
+};
+
+// One hypothesis of a list once understood.
+struct UnderstoodHypothesis {
+  std::string text;        // as given (the first of its duplicates)
+  double score = 0;        // the best score of its duplicates
+  double posterior = 0;    // within the list, duplicates merged
+  bool complete = false;   // its best analysis holds a keyword action of its own
+  double total = 0;        // the weighted sum that the choice compares
+  Understanding understanding;
+};
+
+struct NbestUnderstanding {
+  // The hypotheses in the order given, duplicates merged into the first
+  // (the same words once read as understand_line reads them).
+  std::vector<UnderstoodHypothesis> hypotheses;
+  // The index of the chosen hypothesis in `hypotheses`; -1 when the list
+  // is empty.
+  int chosen = -1;
+};
+
 class Understander {
  public:
   // Loads the word table, the action table and the two models. Returns null
@@ -182,6 +234,15 @@ class Understander {
   // Understanding per thread for all its calls saves most allocations.
   SLU_EXPORT void understand_line(std::string_view line, const Request &request,
                                   Understanding *out) const;
+
+  // Understands each hypothesis of an N-best list (as understand_line,
+  // with the request) and chooses one by the weights (see NbestWeights).
+  // A list of one hypothesis chooses it, and its understanding is exactly
+  // understand_line's for its text. The answer is the caller's; any number
+  // of threads may call it at the same time, as understand_line.
+  SLU_EXPORT NbestUnderstanding understand_nbest(const std::vector<Hypothesis> &hypotheses,
+                                                 const Request &request = Request(),
+                                                 const NbestWeights &weights = NbestWeights()) const;
 
   // The warnings of the load, one line each (words of the table that
   // normalise alike).
