@@ -96,30 +96,47 @@ bool read_spoken_expectations(const std::string &path, std::vector<SpokenExpecta
 
 bool listen_stream(int fd, Recogniser &recogniser, const UtteranceHandler &utterance,
                    Failure *failure) {
-  // Blocks of 0.1 s: an utterance's end is seen at most that late.
+  // Blocks of 0.1 s: an utterance's end is seen at most that late. Each
+  // block is read whole (but the last), so that where the utterances are
+  // cut depends on the samples only, never on how the pipe delivered them:
+  // the recogniser's in-speech state, looked at after each block, may flip
+  // for an instant between words.
   constexpr std::size_t kBlockSamples = kSampleRate / 10;
+  constexpr std::size_t kBlockBytes = kBlockSamples * 2;
   std::vector<std::int16_t> block(kBlockSamples);
-  std::size_t carried = 0;  // bytes of a sample cut by the last read
-  long long position = 0;   // samples processed
+  long long position = 0;  // samples processed
   bool speaking = false;
   double start = 0;
   std::vector<Hypothesis> hypotheses;
+  // A stretch the recogniser took for speech but heard no word in (a noise;
+  // the first instants of a stream, while its silence level settles) is no
+  // utterance: no line for it.
+  const auto heard = [&](double from, double to, const std::vector<Hypothesis> &said,
+                         Failure *why) {
+    const bool words = !said.empty() && said.front().text.find_first_not_of(' ') != std::string::npos;
+    return !words || utterance(from, to, said, why);
+  };
   if (!recogniser.start(failure)) return false;
-  for (;;) {
-    char *bytes = reinterpret_cast<char *>(block.data());
-    const ssize_t got = read(fd, bytes + carried, kBlockSamples * 2 - carried);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return failed(failure, "can't read:", "stdin");
+  char *bytes = reinterpret_cast<char *>(block.data());
+  for (bool ended = false; !ended;) {
+    std::size_t available = 0;
+    while (available < kBlockBytes) {
+      const ssize_t got = read(fd, bytes + available, kBlockBytes - available);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return failed(failure, "can't read:", "stdin");
+      }
+      if (got == 0) {
+        ended = true;
+        break;
+      }
+      available += static_cast<std::size_t>(got);
     }
-    if (got == 0) break;
-    const std::size_t available = carried + static_cast<std::size_t>(got);
-    const std::size_t samples = available / 2;
+    const std::size_t samples = available / 2;  // a last odd byte is no sample
+    if (samples == 0) break;
     if (!recogniser.process(block.data(), samples, failure)) return false;
     const double block_start = static_cast<double>(position) / kSampleRate;
     position += static_cast<long long>(samples);
-    carried = available % 2;
-    if (carried) bytes[0] = bytes[available - 1];
     const bool now = recogniser.in_speech();
     if (now && !speaking) {
       speaking = true;
@@ -127,13 +144,13 @@ bool listen_stream(int fd, Recogniser &recogniser, const UtteranceHandler &utter
     } else if (!now && speaking) {
       speaking = false;
       if (!recogniser.finish(&hypotheses, failure) ||
-          !utterance(start, static_cast<double>(position) / kSampleRate, hypotheses, failure) ||
+          !heard(start, static_cast<double>(position) / kSampleRate, hypotheses, failure) ||
           !recogniser.start(failure))
         return false;
     }
   }
   if (!recogniser.finish(&hypotheses, failure)) return false;
-  if (speaking) return utterance(start, static_cast<double>(position) / kSampleRate, hypotheses, failure);
+  if (speaking) return heard(start, static_cast<double>(position) / kSampleRate, hypotheses, failure);
   return true;
 }
 

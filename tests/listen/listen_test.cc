@@ -231,8 +231,10 @@ TEST_F(Spoken, ContinuousModeCutsUtterancesAtSilences) {
   speak("turn on the kitchen lights", "slt", dir / "a.wav");
   speak("set the thermostat to twenty degrees", "awb", dir / "b.wav");
   speak("play music in the bedroom", "rms", dir / "c.wav");
-  ASSERT_EQ(run_program("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", "silence.wav", "trim",
-                                "0", "1"}, dir.path().string()).status, 0);
+  // A second of a microphone's quiet: a faint noise, from a fixed seed.
+  ASSERT_EQ(run_program("sox", {"-R", "-n", "-r", "16000", "-c", "1", "-b", "16", "silence.wav",
+                                "synth", "1", "whitenoise", "vol", "0.002"},
+                        dir.path().string()).status, 0);
   ASSERT_EQ(run_program("sox", {"silence.wav", "a.wav", "silence.wav", "b.wav", "silence.wav",
                                 "c.wav", "silence.wav", "-t", "raw", "joined.raw"},
                         dir.path().string()).status, 0);
