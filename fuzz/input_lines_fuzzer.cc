@@ -30,9 +30,12 @@ std::string stretched(std::string_view text, std::size_t size) {
 }
 
 // The lines of the files as the reader must give them: cut at each "\n"
-// and at the end of each file, one "\r" before the "\n" dropped, and a text
-// longer than kMaxLineBytes (its "\r" counted) left empty and marked.
+// and at the end of each file, a UTF-8 byte order mark at the start of a
+// file left out of its first line (its bytes still taken), one "\r" before
+// the "\n" dropped, and a text longer than kMaxLineBytes (neither counted)
+// left empty and marked.
 std::vector<slu::InputLine> expected_lines(const std::vector<std::string> &files) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::vector<slu::InputLine> lines;
   for (const std::string &content : files) {
     for (std::size_t at = 0; at < content.size();) {
@@ -40,11 +43,12 @@ std::vector<slu::InputLine> expected_lines(const std::vector<std::string> &files
       const std::size_t end = newline == std::string::npos ? content.size() : newline;
       slu::InputLine line;
       line.bytes = end - at + (newline == std::string::npos ? 0 : 1);
-      line.too_long = end - at > slu::kMaxLineBytes;
-      if (!line.too_long) {
-        line.text = content.substr(at, end - at);
-        if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
-      }
+      std::string_view text = std::string_view(content).substr(at, end - at);
+      if (at == 0 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      line.too_long = text.size() > slu::kMaxLineBytes;
+      if (!line.too_long) line.text = std::string(text);
       lines.push_back(line);
       at = end + 1;
     }
