@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "gnu_options.h"
 #include "recogniser.h"
 
 namespace slu {
@@ -59,17 +60,9 @@ bool parse_listen_settings(int argc, const char *const *argv, ListenSettings *se
                  "a PocketSphinx option as NAME=VALUE, e.g. lw=8 (any number of times)")
       ->type_name("NAME=VALUE")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--verbose", settings->verbose, "PocketSphinx's log on stderr");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp &) {
-    settings->help = true;
-    settings->help_text = app.help();
-    settings->help_text.erase(settings->help_text.find_last_not_of('\n') + 1);
-    settings->help_text += '\n';
-    return true;
-  } catch (const CLI::ParseError &e) {
-    return failed(failure, e.what(), "(see --help)");
-  }
+  if (!parse_gnu_options(app, argc, argv, &settings->help, &settings->help_text, failure))
+    return false;
+  if (settings->help) return true;
   settings->grammar_lm = lm == "grammar";
   for (const std::string &option : options) {
     const std::size_t equals = option.find('=');

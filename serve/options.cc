@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "gnu_options.h"
 #include "serve.h"
 
 namespace slu {
@@ -69,17 +70,9 @@ bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *s
       ->check(CLI::Range(1, 1024));
   app.add_flag("--normalize", settings->normalize,
                "load the models normalising their input (as slu_understand --normalize)");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp &) {
-    settings->help = true;
-    settings->help_text = app.help();
-    settings->help_text.erase(settings->help_text.find_last_not_of('\n') + 1);
-    settings->help_text += '\n';
-    return true;
-  } catch (const CLI::ParseError &e) {
-    return failed(failure, e.what(), "(see --help)");
-  }
+  if (!parse_gnu_options(app, argc, argv, &settings->help, &settings->help_text, failure))
+    return false;
+  if (settings->help) return true;
   std::set<std::string> names;
   for (const std::string &arg : models) {
     ModelSource source = model_source(arg);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compiler_files.h"
+#include "gnu_options.h"
 #include "make_model.h"
 #include "private_folder.h"
 #include "speech_parts.h"
@@ -288,20 +289,7 @@ bool read_speech_command_line(int argc, const char *const *argv, SpeechCommand *
   app.add_flag("--propose-pronunciations", settings.propose,
                "give the words the dictionary lacks flite's letter-to-sound pronunciations, "
                "also written to <prefix>_speech_proposed.dic for review");
-  std::vector<std::string> args;
-  for (int i = argc - 1; i > 0; --i) args.emplace_back(argv[i]);  // CLI11 takes them last first
-  try {
-    app.parse(args);
-  } catch (const CLI::CallForHelp &) {
-    command->help = true;
-    command->help_text = app.help();
-    command->help_text.erase(command->help_text.find_last_not_of('\n') + 1);
-    command->help_text += '\n';
-    return true;
-  } catch (const CLI::ParseError &e) {
-    return failed(failure, e.what(), "(see --help)");
-  }
-  return true;
+  return parse_gnu_options(app, argc, argv, &command->help, &command->help_text, failure);
 }
 
 }  // namespace slu

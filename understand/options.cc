@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "gnu_options.h"
+
 namespace slu {
 
 namespace {
@@ -134,20 +136,10 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
                  "the number of the first input line (default 1), for a part of a corpus")
       ->type_name("N")->transform(decimal_in(1, kMaxFirstLine));
 
-  std::vector<std::string> args = with_long_names(argc, argv);
-  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
-  try {
-    app.parse(args);
-  } catch (const CLI::CallForHelp &) {
-    settings->help = true;
-    settings->help_text = app.help();
-    // Ends with the example's last line.
-    settings->help_text.erase(settings->help_text.find_last_not_of('\n') + 1);
-    settings->help_text += '\n';
-    return true;
-  } catch (const CLI::ParseError &e) {
-    return failed(failure, e.what(), "(see --help)");
-  }
+  if (!parse_gnu_options(app, with_long_names(argc, argv), &settings->help,
+                         &settings->help_text, failure))
+    return false;
+  if (settings->help) return true;
   settings->nbest_input = input_form == "nbest-json";
   if (by_prefix->count() > 0) {
     settings->files = ModelFiles::from_prefix(model);
