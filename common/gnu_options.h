@@ -1,12 +1,15 @@
-// The end of every GNU-style command line read with CLI11 (slu_understand,
-// slu_listen, slu_serve, slu_speech_resources): --help gives the help text,
-// ending with one line end; a bad command line gives CLI11's complaint and
-// "(see --help)".
+// What every GNU-style command line read with CLI11 shares (slu_understand,
+// slu_listen, slu_serve, slu_speech_resources): numbers in decimal only,
+// and its end: --help gives the help text, ending with one line end; a bad
+// command line gives CLI11's complaint and "(see --help)".
 #ifndef COMMON_GNU_OPTIONS_H
 #define COMMON_GNU_OPTIONS_H
 
 #include <algorithm>
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +17,31 @@
 #include "failure.h"
 
 namespace slu {
+
+// A decimal integer in [low, high], for a numeric option. CLI11 alone reads
+// "010" as octal, "0x10" as hexadecimal and an empty value as 0: this takes
+// an optional sign and decimal digits only, and hands CLI11 the number
+// without its leading zeros. Its complaints follow CLI11's own.
+inline CLI::Validator decimal_in(long low, long high) {
+  return CLI::Validator(
+      [low, high](std::string &text) -> std::string {
+        std::string_view digits = text;
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+          return "Value " + text + " is not a decimal number";
+        long value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (negative) value = -value;
+        if (error != std::errc() || value < low || value > high) {
+          return "Value " + text + " not in range " + std::to_string(low) + " to " +
+                 std::to_string(high);
+        }
+        text = std::to_string(value);
+        return std::string();
+      },
+      "", "decimal");
+}
 
 // Parses args (the arguments after the program's name, in their order) with
 // app. Returns true with *help set and *help_text filled when --help was

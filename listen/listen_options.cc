@@ -36,7 +36,7 @@ bool parse_listen_settings(int argc, const char *const *argv, ListenSettings *se
       ->type_name("PREFIX")->required();
   app.add_option("--nbest", settings->nbest,
                  "hypotheses asked of the recogniser, understood and chosen among (default 1)")
-      ->type_name("N")->check(CLI::Range(1, kMaxHypotheses));
+      ->type_name("N")->transform(decimal_in(1, kMaxHypotheses));
   std::string lm = "grammar";
   app.add_option("--lm", lm,
                  "grammar: the pronunciations and language model made from the grammar "

@@ -50,7 +50,7 @@ bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *s
       ->type_name("ADDRESS");
   app.add_option("--port", settings->port, "port, 0 for any free one (default 8080)")
       ->type_name("N")
-      ->check(CLI::Range(0, 65535));
+      ->transform(decimal_in(0, 65535));
   app.add_flag("--playground", settings->playground,
                "also serve the playground page at / and its /playground/ endpoints");
   app.add_option("--playground-dir", settings->playground_dir,
@@ -59,15 +59,15 @@ bool read_serve_command_line(int argc, const char *const *argv, ServeSettings *s
   app.add_option("--max-body", settings->max_body,
                  "the largest request body in bytes, 413 beyond (default 1048576)")
       ->type_name("BYTES")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
+      ->transform(decimal_in(1, long{1} << 30));
   app.add_option("--timeout", settings->timeout,
                  "seconds to read a request or write an answer (default 10)")
       ->type_name("SECONDS")
-      ->check(CLI::Range(1, 3600));
+      ->transform(decimal_in(1, 3600));
   app.add_option("--threads", settings->threads,
                  "threads serving requests, one per open connection (default 16)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->transform(decimal_in(1, 1024));
   app.add_flag("--normalize", settings->normalize,
                "load the models normalising their input (as slu_understand --normalize)");
   if (!parse_gnu_options(app, argc, argv, &settings->help, &settings->help_text, failure))

@@ -78,24 +78,6 @@ bool stage_text(const std::string &name, const std::string &text, StagedFiles *f
   return true;
 }
 
-// A decimal integer in [low, high] (CLI11 alone reads "010" as octal).
-CLI::Validator decimal_in(long low, long high) {
-  return CLI::Validator(
-      [low, high](std::string &text) -> std::string {
-        long value = 0;
-        const char *end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (text.empty() || error != std::errc() || stop != end)
-          return "Value " + text + " is not a decimal number";
-        if (value < low || value > high)
-          return "Value " + text + " not in range " + std::to_string(low) + " to " +
-                 std::to_string(high);
-        text = std::to_string(value);
-        return std::string();
-      },
-      "", "decimal");
-}
-
 }  // namespace
 
 bool make_speech_resources(const SpeechSettings &settings, SpeechReport *report, Failure *failure) {

@@ -43,31 +43,6 @@ std::vector<std::string> with_long_names(int argc, const char *const *argv) {
   return args;
 }
 
-// A decimal integer in [low, high], for a numeric option. CLI11 alone reads
-// "010" as octal, "0x10" as hexadecimal and an empty value as 0: this takes
-// an optional sign and decimal digits only, and hands CLI11 the number
-// without its leading zeros. Its complaints follow CLI11's own.
-CLI::Validator decimal_in(long low, long high) {
-  return CLI::Validator(
-      [low, high](std::string &text) -> std::string {
-        std::string_view digits = text;
-        const bool negative = !digits.empty() && digits.front() == '-';
-        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-          return "Value " + text + " is not a decimal number";
-        long value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (negative) value = -value;
-        if (error != std::errc() || value < low || value > high) {
-          return "Value " + text + " not in range " + std::to_string(low) + " to " +
-                 std::to_string(high);
-        }
-        text = std::to_string(value);
-        return std::string();
-      },
-      "", "decimal");
-}
-
 }  // namespace
 
 bool parse_understand_settings(int argc, const char *const *argv, UnderstandSettings *settings,

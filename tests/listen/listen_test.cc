@@ -301,6 +301,9 @@ TEST_F(Spoken, ExpectStatusAndErrors) {
       {{"--model", dir / "other", "off.wav"},
        "ERREUR : a word of the language model has no pronunciation in " + dir / "other_speech.dic" +
            ": margherita\n"},
+      // Numbers are decimal: not "0x10" for 16.
+      {{"--model", prefix, "--nbest", "0x10", "off.wav"},
+       "ERREUR : --nbest: Value 0x10 is not a decimal number (see --help)\n"},
   };
   for (const Case &c : cases) {
     run = run_program(SLU_LISTEN, c.args, dir.path().string());

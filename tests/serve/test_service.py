@@ -268,6 +268,9 @@ def test_start_failures_are_fatal_with_their_message(tmp_path):
              "ERREUR : bad model, NAME=PREFIX expected: =%s\n" % (MODELS_DIR / "pizzeria")),
             (["--model", str(MODELS_DIR / "pizzeria"), "--port", "65536"],
              "ERREUR : --port: Value 65536 not in range 0 to 65535 (see --help)\n"),
+            # Numbers are decimal: neither octal nor hexadecimal.
+            (["--model", str(MODELS_DIR / "pizzeria"), "--threads", "0x10"],
+             "ERREUR : --threads: Value 0x10 is not a decimal number (see --help)\n"),
             (["--model", str(MODELS_DIR / "pizzeria"), "--playground",
               "--playground-dir", str(tmp_path)],
              "ERREUR : can't read: %s/index.html\n" % tmp_path),
