@@ -6,11 +6,11 @@
 #include "slu_action_strings.h"
 
 int main(int argc, char **argv) {
-  namespace action_strings = slu::action_strings;
+  namespace action_strings = slu::internal::action_strings;
   action_strings::CommandLine settings;
-  slu::Failure failure;
+  slu::internal::Failure failure;
   if (!action_strings::read_command_line(argc, argv, &settings, &failure))
-    slu::report_failure(failure);
+    slu::internal::report_failure(failure);
   if (settings.help) {
     action_strings::print_usage(stderr, argv[0]);
     return 0;
@@ -19,7 +19,7 @@ int main(int argc, char **argv) {
   if (!action_strings::load_action(settings.action.c_str(), &actions, &failure) ||
       !action_strings::process_section(actions, settings.section, settings.fst.c_str(),
                                        settings.dico.c_str(), &failure)) {
-    slu::report_failure(failure);
+    slu::internal::report_failure(failure);
   }
   return 0;
 }

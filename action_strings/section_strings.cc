@@ -14,7 +14,7 @@
 #include "text_scan.h"
 #include "unique_file.h"
 
-namespace slu::action_strings {
+namespace slu::internal::action_strings {
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr size_t kMaxShellCommand = 32 * 4096;
 // Runs one command line through the shell and waits for it. Its result is
 // not used: a failing tool leaves an empty or missing file behind, which the
 // caller sees when it reads the file.
-bool run_shell(const char *command, slu::Failure *failure) {
+bool run_shell(const char *command, Failure *failure) {
   if (!flush_stdout(failure)) return false;
   std::fflush(stderr);
   [[maybe_unused]] int status = std::system(command);
@@ -45,18 +45,18 @@ bool run_shell(const char *command, slu::Failure *failure) {
 // stands under that name (a symbolic link to another file, the previous
 // action's data) is never written through nor read back as this action's.
 // A folder, or a name that can't be removed, is a failure.
-bool remove_temporary(const char *name, slu::Failure *failure) {
+bool remove_temporary(const char *name, Failure *failure) {
   if (unlink(name) == 0 || errno == ENOENT) return true;
-  return slu::failed(failure, "can't write in:", name);
+  return failed(failure, "can't write in:", name);
 }
 
 // Makes `name` a new, empty file of this run's own: what stood there is
 // removed, and the file is created exclusively and never through a link.
 // Returns the new file's descriptor, or -1 with "can't write in:" and name.
-int create_anew(const char *name, slu::Failure *failure) {
+int create_anew(const char *name, Failure *failure) {
   if (!remove_temporary(name, failure)) return -1;
   const int fd = open(name, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) slu::failed(failure, "can't write in:", name);
+  if (fd < 0) failed(failure, "can't write in:", name);
   return fd;
 }
 
@@ -64,10 +64,10 @@ int create_anew(const char *name, slu::Failure *failure) {
 // writes into it, so that the shell opens this file and not a link planted
 // between the removal and the redirection (in a folder where others may
 // create files but not remove this run's, such as a sticky /tmp).
-bool claim_temporary(const char *name, slu::Failure *failure) {
+bool claim_temporary(const char *name, Failure *failure) {
   const int fd = create_anew(name, failure);
   if (fd < 0) return false;
-  if (close(fd) != 0) return slu::failed(failure, "can't write in:", name);
+  if (close(fd) != 0) return failed(failure, "can't write in:", name);
   return true;
 }
 
@@ -75,19 +75,18 @@ bool claim_temporary(const char *name, slu::Failure *failure) {
 // created exclusively and never through a link, and every write and the
 // close are checked, so that a full disk or a file-size limit never leaves a
 // truncated acceptor for the tools to read.
-bool write_acceptor(const ActionList &actions, int section, std::size_t index,
-                    slu::Failure *failure) {
+bool write_acceptor(const ActionList &actions, int section, std::size_t index, Failure *failure) {
   const int fd = create_anew(kAcceptorText, failure);
   if (fd < 0) return false;
   std::FILE *acceptor = fdopen(fd, "w");
   if (!acceptor) {
     close(fd);
-    return slu::failed(failure, "can't write in:", kAcceptorText);
+    return failed(failure, "can't write in:", kAcceptorText);
   }
   print_fst_section(acceptor, actions, section, index);
   const bool write_failed = std::ferror(acceptor) != 0;
   if (std::fclose(acceptor) != 0 || write_failed)
-    return slu::failed(failure, "can't write in:", kAcceptorText);
+    return failed(failure, "can't write in:", kAcceptorText);
   return true;
 }
 
@@ -109,10 +108,10 @@ std::string shell_quote(std::string_view text) {
 // The shell command that writes the best path's words for the acceptor
 // "temp.fst" into "temp.fst.txt".
 std::string best_path_command(const char *fst, const char *dico) {
-  return "fstarcsort " + shell_quote(slu::operand_path(fst)) +
+  return "fstarcsort " + shell_quote(operand_path(fst)) +
          " | fstcompose - temp.fst | fstshortestpath | fsttopsort"
          " | fstproject | fstrmepsilon | fstprint --isymbols=" +
-         shell_quote(slu::operand_path(dico)) + " > temp.fst.txt";
+         shell_quote(operand_path(dico)) + " > temp.fst.txt";
 }
 
 }  // namespace
@@ -147,8 +146,8 @@ void print_fst_section(std::FILE *out, const ActionList &actions, int section,
   std::fprintf(out, "1\n");
 }
 
-bool process_section(const ActionList &actions, int section, const char *fst,
-                     const char *dico, slu::Failure *failure) {
+bool process_section(const ActionList &actions, int section, const char *fst, const char *dico,
+                     Failure *failure) {
   char ch[kLineBuffer];
   char *t_field[MAX_LINE_FIELD];
   const std::string command = best_path_command(fst, dico);
@@ -157,8 +156,8 @@ bool process_section(const ActionList &actions, int section, const char *fst,
     if (actions[i].section != section) continue;
     // Composed whole, never cut: a command the shell can't take is refused.
     if (command.size() >= kMaxShellCommand) {
-      return slu::failed(failure, "command too long for the shell:",
-                       std::to_string(command.size()) + " bytes");
+      return failed(failure,
+                    "command too long for the shell:", std::to_string(command.size()) + " bytes");
     }
 
     if (!write_acceptor(actions, section, i, failure)) return false;
@@ -172,8 +171,8 @@ bool process_section(const ActionList &actions, int section, const char *fst,
       return false;
     }
 
-    slu::UniqueFile words = slu::open_file(kWords, "r");
-    if (!words) return slu::failed(failure, "can't read:", kWords);
+    UniqueFile words = open_file(kWords, "r");
+    if (!words) return failed(failure, "can't read:", kWords);
     // The words are gathered first: a file that opens but can't be read
     // ends the run before the action's text is written, so that standard
     // output holds whole lines only.
@@ -187,12 +186,11 @@ bool process_section(const ActionList &actions, int section, const char *fst,
         phrase += t_field[2];
       }
     }
-    if (std::ferror(words.get()))
-      return slu::failed(failure, "can't read:", kWords);
+    if (std::ferror(words.get())) return failed(failure, "can't read:", kWords);
     std::printf("%s\t%s\n", actions[i].text.c_str(),
                 phrase.empty() ? "WARNING" : phrase.c_str());
   }
   return flush_stdout(failure);
 }
 
-}  // namespace slu::action_strings
+}  // namespace slu::internal::action_strings

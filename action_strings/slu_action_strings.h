@@ -1,4 +1,4 @@
-// Action string producer (namespace slu::action_strings): for every action
+// Action string producer (namespace action_strings): for every action
 // of one section of a grammar, the word string that a compiled model's best
 // path produces for it.
 //
@@ -20,12 +20,12 @@
 #include "failure.h"
 #include "slu_constants.h"
 
-namespace slu::action_strings {
+namespace slu::internal::action_strings {
 
 // Capacity of the action table: it holds at most MAX_ACTION - 1 actions.
 constexpr int MAX_ACTION = 2000;
 
-// Lines are read into buffers of slu::kLineBuffer bytes.
+// Lines are read into buffers of kLineBuffer bytes.
 
 // Field slots of a line read back from "temp.fst.txt": at most
 // MAX_LINE_FIELD - 1 fields are kept, the slot after the last one stays null.
@@ -55,18 +55,17 @@ struct CommandLine {
 // option. Stops with settings->help set as soon as "-h" stands at an option
 // position. Returns false with *failure set on the first error in argument
 // order, or when a setting is missing after the walk.
-bool read_command_line(int argc, char **argv, CommandLine *settings,
-                       slu::Failure *failure);
+bool read_command_line(int argc, char **argv, CommandLine *settings, Failure *failure);
 
 // Writes the usage text of "-h", with `program` as the program's name.
 void print_usage(std::FILE *out, const char *program);
 
 // Reads the action table at `path` (read_table_lines, lines of at most
-// slu::kLineBuffer - 1 bytes) into *actions: the lines that hold "action(",
+// kLineBuffer - 1 bytes) into *actions: the lines that hold "action(",
 // each its action text, a space and its code. Returns false with *failure
 // set when the file can't be read, an action line is badly formed or the
 // table is full.
-bool load_action(const char *path, ActionList *actions, slu::Failure *failure);
+bool load_action(const char *path, ActionList *actions, Failure *failure);
 
 // Writes to `out` the acceptor, in the OpenFst text format with numeric
 // labels, that accepts any sequence of the section's other actions followed
@@ -83,8 +82,8 @@ void print_fst_section(std::FILE *out, const ActionList &actions, int section,
 // false with *failure set when a temporary file can't be written or read
 // back, or standard output can't be written; the lines of the actions done
 // before stay written.
-bool process_section(const ActionList &actions, int section, const char *fst,
-                     const char *dico, slu::Failure *failure);
+bool process_section(const ActionList &actions, int section, const char *fst, const char *dico,
+                     Failure *failure);
 
 // Splits `line` in place into fields (runs of characters other than space,
 // tab, newline and carriage return), stores them from fields[0] on and sets
@@ -92,6 +91,6 @@ bool process_section(const ActionList &actions, int section, const char *fst,
 // (MAX_LINE_FIELD - 1)-th are ignored. Returns the number of fields stored.
 int split_fields(char *line, char *fields[MAX_LINE_FIELD]);
 
-}  // namespace slu::action_strings
+}  // namespace slu::internal::action_strings
 
 #endif  // ACTION_STRINGS_SLU_ACTION_STRINGS_H

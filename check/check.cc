@@ -26,7 +26,7 @@
 #include "text_scan.h"
 #include "unique_file.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace fs = std::filesystem;
 using fst::StdArc;
@@ -62,11 +62,12 @@ struct Checker {
   const CompiledGrammar &grammar;
   const GrammarSources &sources;
   const GrammarActions &actions;
-  const quiro::SearchModel &search;
+  const engine::SearchModel &search;
 
-  std::vector<std::string> texts(const quiro::SearchPath &analysis) const {
+  std::vector<std::string> texts(const engine::SearchPath &analysis) const {
     std::vector<std::string> out;
-    for (const quiro::ActionLine &action : analysis.actions) out.push_back(actions.text(action.label));
+    for (const engine::ActionLine &action : analysis.actions)
+      out.push_back(actions.text(action.label));
     return out;
   }
 
@@ -77,15 +78,16 @@ struct Checker {
                        std::set<std::string> *ambiguous, SectionReport *section) const {
     const ActionInfo info = actions.info(code);
     const fst::SymbolTable &table = *grammar.words;
-    const quiro::CleanInput input = quiro::clean_input(
-        std::move(words), [&table](const std::string &word) { return static_cast<int>(table.Find(word)); });
-    const quiro::SearchResult result = quiro::lattice_search(search, input, 2);
-    const std::vector<quiro::SearchPath> &analyses = result.paths;
+    const engine::CleanInput input = engine::clean_input(
+        std::move(words),
+        [&table](const std::string &word) { return static_cast<int>(table.Find(word)); });
+    const engine::SearchResult result = engine::lattice_search(search, input, 2);
+    const std::vector<engine::SearchPath> &analyses = result.paths;
 
     const bool understood =
         !analyses.empty() &&
         std::any_of(analyses[0].actions.begin(), analyses[0].actions.end(),
-                    [code](const quiro::ActionLine &action) { return action.label == code; });
+                    [code](const engine::ActionLine &action) { return action.label == code; });
     if (!understood) {
       Finding finding = action_finding(info.line, Severity::kError, FindingKind::kNotUnderstood, info.text);
       finding.phrase = phrase;
@@ -284,17 +286,17 @@ std::vector<int> example_phrase(const StdVectorFst &strings, const std::vector<i
 // grammar compiled to under `compiled` (the private prefix).
 static bool read_built_model(const CheckSettings &settings, const std::string &compiled,
                              std::unique_ptr<StdVectorFst> *model,
-                             std::unique_ptr<StdVectorFst> *clean, quiro::SearchModel *search,
+                             std::unique_ptr<StdVectorFst> *clean, engine::SearchModel *search,
                              Failure *failure) {
   const std::string model_file = settings.model + "_model.fst";
   const std::string clean_file = settings.model + "_clean.fst";
-  if (!quiro::read_models(model_file.c_str(), clean_file.c_str(), model, clean, search, failure))
+  if (!engine::read_models(model_file.c_str(), clean_file.c_str(), model, clean, search, failure))
     return false;
   const std::string words = compiled + "_dico_word.txt";
   const std::string actions = compiled + "_dico_action.txt";
   Failure mismatch;
-  if (!quiro::check_model_tables(**model, model_file.c_str(), **clean, clean_file.c_str(),
-                                 words.c_str(), actions.c_str(), &mismatch)) {
+  if (!engine::check_model_tables(**model, model_file.c_str(), **clean, clean_file.c_str(),
+                                  words.c_str(), actions.c_str(), &mismatch)) {
     return failed(failure, "not the model of " + settings.grammar + ":", model_file);
   }
   return true;
@@ -323,11 +325,11 @@ static bool check_in_private_folder(const CheckSettings &settings, CheckReport *
   }
   if (!read_compiled_grammar(prefix, &grammar, failure) || !build_models(grammar, &models, failure))
     return false;
-  quiro::SearchModel search;
+  engine::SearchModel search;
   std::unique_ptr<StdVectorFst> built_model, built_clean;  // the model given, as read
   if (settings.model.empty()) {
-    quiro::UnusableModel why;
-    if (!quiro::SearchModel::prepare(models.model, models.clean, &search, &why))
+    engine::UnusableModel why;
+    if (!engine::SearchModel::prepare(models.model, models.clean, &search, &why))
       return failed(failure, "not a usable model:", std::string(why.reason));
   } else if (!read_built_model(settings, prefix, &built_model, &built_clean, &search, failure)) {
     return false;
@@ -384,4 +386,4 @@ int check_status(const CheckReport &report, bool strict) {
   return report.errors > 0 || (strict && report.warnings > 0) ? 1 : 0;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -21,7 +21,7 @@
 #include "slu_check.h"
 #include "slu_compile.h"
 
-namespace slu {
+namespace slu::internal {
 
 // What the compiler records of a grammar's elements.
 using compiler::GrammarSources;
@@ -95,6 +95,6 @@ std::string dot_text(const fst::StdVectorFst &transducer, const std::string &tit
 // and svg when the file can't be made or dot fails.
 bool run_dot(const std::string &dot_file, const std::string &svg, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // CHECK_CHECK_PARTS_H

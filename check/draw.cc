@@ -15,7 +15,7 @@
 
 extern char **environ;
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool run_dot(const std::string &dot_file, const std::string &svg, Failure *failu
   return failed(failure, "can't write in:", svg);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -10,7 +10,7 @@
 
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -421,4 +421,4 @@ bool add_markup_findings(const std::string &path, CheckReport *report, Failure *
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -34,7 +34,7 @@
 #include "slu_check.h"
 #include "slu_compile.h"
 
-namespace slu {
+namespace slu::internal {
 
 // The markup findings of a grammar's text (kind kMarkup), by line.
 std::vector<Finding> markup_findings(std::string_view text);
@@ -55,6 +55,6 @@ Finding compile_finding(const Failure &failure);
 // report->findings. Returns false with "can't open:" and path.
 bool add_markup_findings(const std::string &path, CheckReport *report, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // CHECK_LINT_H

@@ -6,7 +6,7 @@
 #include "check_parts.h"
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::vector<Finding> overlap_findings(const GrammarSources &sources, const Secti
   return findings;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

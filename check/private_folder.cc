@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool PrivateFolder::make(Failure *failure, const char *stem) {
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

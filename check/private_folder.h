@@ -15,7 +15,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 class PrivateFolder {
  public:
@@ -33,6 +33,6 @@ class PrivateFolder {
   std::string path_;
 };
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // CHECK_PRIVATE_FOLDER_H

@@ -4,7 +4,7 @@
 
 #include "slu_check.h"
 
-namespace slu {
+namespace slu::internal {
 
 const char *severity_name(Severity severity) {
   switch (severity) {
@@ -199,4 +199,4 @@ bool read_check_command_line(int argc, const char *const *argv, CheckCommand *co
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

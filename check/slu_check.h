@@ -26,7 +26,7 @@
 //   6. a grammar the compiler refuses: its message on its line (error).
 // draw_grammar() writes the transducers as SVG through Graphviz's dot.
 // The program's main reads its command line with read_check_command_line()
-// and calls these; every error comes back as a slu::Failure.
+// and calls these; every error comes back as a Failure.
 #ifndef CHECK_SLU_CHECK_H
 #define CHECK_SLU_CHECK_H
 
@@ -36,7 +36,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // ---- Findings --------------------------------------------------------------
 
@@ -194,6 +194,6 @@ struct CheckCommand {
 bool read_check_command_line(int argc, const char *const *argv, CheckCommand *command,
                              Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // CHECK_SLU_CHECK_H

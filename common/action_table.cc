@@ -6,7 +6,7 @@
 #include "text_scan.h"
 #include "unique_file.h"
 
-namespace slu {
+namespace slu::internal {
 
 bool read_table_lines(const char *path, std::size_t max_length,
                       const std::function<bool(std::string_view line)> &on_line,
@@ -53,4 +53,4 @@ bool read_action_table(const char *path, std::vector<ActionEntry> *entries, Fail
       failure);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -8,7 +8,7 @@
 // each text holds that text (a later line with the same text adds nothing),
 // and of the texts left with one code, the one that the lexicon library's
 // search by code finds in a lexicon filled with them in file order
-// (code2word; zeb::code_texts in lexicon/record_tree.h gives the same without
+// (code2word; lexicon::code_texts in lexicon/record_tree.h gives the same without
 // the registry). That search depends on the shape of the lexicon's tree, so
 // no rule on the lines' places alone gives it.
 #ifndef COMMON_ACTION_TABLE_H
@@ -22,7 +22,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 struct ActionEntry {
   std::string text;
@@ -51,6 +51,6 @@ bool read_table_lines(const char *path, std::size_t max_length,
                       const std::function<bool(std::string_view line)> &on_line,
                       Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_ACTION_TABLE_H

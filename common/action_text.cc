@@ -6,7 +6,7 @@
 #include "slu_constants.h"
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::vector<ActionRecord> action_records(const std::vector<ActionEntry> &entries
   return records;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -23,7 +23,7 @@
 
 #include "action_table.h"
 
-namespace slu {
+namespace slu::internal {
 
 struct ActionRecord {
   enum class Kind {
@@ -68,6 +68,6 @@ ActionRecord parse_action_text(std::string_view text);
 // that several sections share belongs to the first).
 std::vector<ActionRecord> action_records(const std::vector<ActionEntry> &entries);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_ACTION_TEXT_H

@@ -5,7 +5,7 @@
 
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool read_command_line(int argc, const char *const *argv, const CommandOption *o
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -22,7 +22,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // How an option's value is read.
 enum class OptionValue {
@@ -69,6 +69,6 @@ bool read_command_line(int argc, const char *const *argv, const CommandOption (&
   return read_command_line(argc, argv, options, N, failure);
 }
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_COMMAND_LINE_H

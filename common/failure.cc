@@ -4,7 +4,7 @@
 
 #include "erreur.h"
 
-namespace slu {
+namespace slu::internal {
 
 void report_failure(const Failure &failure) {
   if (!failure.whole_line) ERREUR(failure.message.c_str(), failure.detail.c_str());
@@ -17,4 +17,4 @@ bool flush_stdout(Failure *failure) {
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

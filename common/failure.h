@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace slu {
+namespace slu::internal {
 
 struct Failure {
   // The two parts of an "ERREUR : <message> <detail>" line.
@@ -24,7 +24,7 @@ struct Failure {
 
 // Sets *failure to the framed form of message and detail and returns false,
 // so that a function returning its error can end with
-// `return slu::failed(failure, "can't open:", path);`.
+// `return failed(failure, "can't open:", path);`.
 inline bool failed(Failure *failure, std::string message, std::string detail) {
   *failure = Failure{std::move(message), std::move(detail), false};
   return false;
@@ -45,6 +45,6 @@ bool flush_stdout(Failure *failure);
 // fatal exit status: ERREUR for the framed form.
 [[noreturn]] void report_failure(const Failure &failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_FAILURE_H

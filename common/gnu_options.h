@@ -16,7 +16,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // A decimal integer in [low, high], for a numeric option. CLI11 alone reads
 // "010" as octal, "0x10" as hexadecimal and an empty value as 0: this takes
@@ -70,6 +70,6 @@ inline bool parse_gnu_options(CLI::App &app, int argc, const char *const *argv, 
                            help, help_text, failure);
 }
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_GNU_OPTIONS_H

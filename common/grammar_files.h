@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace slu {
+namespace slu::internal {
 
 // ---- Written by the compiler -------------------------------------------------
 
@@ -47,6 +47,6 @@ inline std::string strings_file_name(const std::string &prefix, const std::strin
   return prefix + kSectionInfix + id_text + kStringsSuffix;
 }
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_GRAMMAR_FILES_H

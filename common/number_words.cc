@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -242,4 +242,4 @@ std::optional<long long> read_number(const std::vector<std::string> &words) {
   return total + current;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

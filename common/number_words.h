@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace slu {
+namespace slu::internal {
 
 // The name of the slot of "$number" in a pattern keyword; no list may
 // take it.
@@ -32,6 +32,6 @@ std::vector<std::vector<std::string>> english_number_forms(long long value);
 // the words are not a number of these forms.
 std::optional<long long> read_number(const std::vector<std::string> &words);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_NUMBER_WORDS_H

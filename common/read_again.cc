@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace slu {
+namespace slu::internal {
 
 bool read_again(int fd) {
   if (errno == EINTR) return true;
@@ -16,4 +16,4 @@ bool read_again(int fd) {
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

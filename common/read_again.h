@@ -5,7 +5,7 @@
 #ifndef COMMON_READ_AGAIN_H
 #define COMMON_READ_AGAIN_H
 
-namespace slu {
+namespace slu::internal {
 
 // After a read of fd failed (errno as that read left it): true when reading
 // again can succeed, once this has waited, with poll(), for input to come
@@ -13,6 +13,6 @@ namespace slu {
 // after a signal (EINTR); false on a real read error.
 bool read_again(int fd);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_READ_AGAIN_H

@@ -9,7 +9,7 @@
 #ifndef COMMON_SLU_CONSTANTS_H
 #define COMMON_SLU_CONSTANTS_H
 
-namespace slu {
+namespace slu::internal {
 
 // ---- Reserved symbols (index 0 and 1 of the word and action tables) -------
 
@@ -75,6 +75,6 @@ static_assert(kKeywordEntryCost < kSkipCost,
               "entering at a keyword must cost less than a skipped word");
 static_assert(kAbsorbedMark < kFirstGrammarLabel, "the mark must not be an action");
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_SLU_CONSTANTS_H

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <climits>
 
-namespace slu {
+namespace slu::internal {
 
 std::optional<int> parse_int(std::string_view text, IntFormat format) {
   std::size_t i = 0;
@@ -46,4 +46,4 @@ std::string join_words(const std::vector<std::string> &words, std::string_view s
   return out;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace slu {
+namespace slu::internal {
 
 // How parse_int reads a number.
 struct IntFormat {
@@ -66,6 +66,6 @@ void for_each_word(std::string_view text, std::string_view separators, Emit emit
   }
 }
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_TEXT_SCAN_H

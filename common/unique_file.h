@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace slu {
+namespace slu::internal {
 
 struct FileCloser {
   void operator()(std::FILE *file) const { std::fclose(file); }
@@ -18,6 +18,6 @@ inline UniqueFile open_file(const char *path, const char *mode) {
   return UniqueFile(path ? std::fopen(path, mode) : nullptr);
 }
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // COMMON_UNIQUE_FILE_H

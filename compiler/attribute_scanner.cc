@@ -4,10 +4,9 @@
 
 #include "slu_compile.h"
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
-bool get_field(const char *line, const char *name, std::string *value,
-               slu::Failure *failure) {
+bool get_field(const char *line, const char *name, std::string *value, Failure *failure) {
   value->clear();
   const std::size_t name_length = std::strlen(name);
   for (const char *p = line; *p != '\0'; ++p) {
@@ -16,10 +15,10 @@ bool get_field(const char *line, const char *name, std::string *value,
       continue;
     // The byte after "=" stands for the opening quote and is not examined.
     const char *equal = p + 1 + name_length;
-    if (equal[1] == '\0') return slu::failed(failure, "bad format1:", line);
+    if (equal[1] == '\0') return failed(failure, "bad format1:", line);
     const char *begin = equal + 2;
     const char *closing_quote = std::strchr(begin, '"');
-    if (closing_quote == nullptr) return slu::failed(failure, "bad format1:", line);
+    if (closing_quote == nullptr) return failed(failure, "bad format1:", line);
     value->assign(begin, closing_quote);
     return true;
   }
@@ -28,14 +27,14 @@ bool get_field(const char *line, const char *name, std::string *value,
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-bool get_content(const char *line, std::string *content, slu::Failure *failure) {
+bool get_content(const char *line, std::string *content, Failure *failure) {
   content->clear();
   const char *open_end = std::strchr(line, '>');
-  if (open_end == nullptr) return slu::failed(failure, "bad format2:", line);
+  if (open_end == nullptr) return failed(failure, "bad format2:", line);
   const char *begin = open_end + 1;
   while (is_blank(*begin)) ++begin;
   const char *end = std::strchr(begin, '<');
-  if (end == nullptr) return slu::failed(failure, "bad format3:", line);
+  if (end == nullptr) return failed(failure, "bad format3:", line);
   while (end > begin && is_blank(end[-1])) --end;
   content->assign(begin, end);
   return true;
@@ -46,4 +45,4 @@ void remove_space(std::string &text) {
     if (c == ' ') c = '_';
 }
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler

@@ -11,7 +11,7 @@
 #include "slu_compile.h"
 #include "unique_file.h"
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
 bool read_line(std::FILE *in, char *buffer) {
   return std::fgets(buffer, kLineBuffer, in) != nullptr;
@@ -29,29 +29,27 @@ bool read_text_line(std::string_view text, std::size_t *pos, char *buffer) {
   return true;
 }
 
-bool parse_command_line(int argc, char **argv, CommandLine *command_line,
-                        slu::Failure *failure) {
+bool parse_command_line(int argc, char **argv, CommandLine *command_line, Failure *failure) {
   *command_line = CommandLine();
-  const slu::CommandOption options[] = {
-      {"-prefix", slu::OptionValue::kText, &command_line->prefix, /*required=*/true},
-      {"-h", slu::OptionValue::kFlag, &command_line->help},
+  const CommandOption options[] = {
+      {"-prefix", OptionValue::kText, &command_line->prefix, /*required=*/true},
+      {"-h", OptionValue::kFlag, &command_line->help},
   };
-  return slu::read_command_line(argc, argv, options, failure);
+  return read_command_line(argc, argv, options, failure);
 }
 
 std::string usage_text(const char *program) {
   return std::string("Syntax: ") + program + " [-h] -prefix <string>\n";
 }
 
-bool start_grammar(compile_state &st, const std::string &prefix,
-                   slu::Failure *failure) {
+bool start_grammar(compile_state &st, const std::string &prefix, Failure *failure) {
   st.prefix = prefix;
-  if (!st.section0_file.open(prefix + slu::kEntrySuffix, failure)) return false;
+  if (!st.section0_file.open(prefix + kEntrySuffix, failure)) return false;
   write_final(st.section0_file.get(), 0);
   return true;
 }
 
-bool handle_line(compile_state &st, const char *line, slu::Failure *failure) {
+bool handle_line(compile_state &st, const char *line, Failure *failure) {
   GrammarSources &sources = st.sources;
   if (!sources.line_open) ++sources.line;
   const std::size_t length = std::strlen(line);
@@ -72,7 +70,7 @@ bool handle_line(compile_state &st, const char *line, slu::Failure *failure) {
   return true;
 }
 
-bool finish_grammar(compile_state &st, slu::Failure *failure) {
+bool finish_grammar(compile_state &st, Failure *failure) {
   if (!st.open_list.empty() && !end_list(st, failure)) return false;
   if (st.section_file.is_open() && st.sequence_number > 0 &&
       !close_sequence(st, Closing::kAtEndOfInput, failure)) {
@@ -83,10 +81,8 @@ bool finish_grammar(compile_state &st, slu::Failure *failure) {
   }
   return st.section_file.close(failure) && st.section0_file.close(failure) &&
          write_clean_tail(st, failure) && write_joker(st.prefix, failure) &&
-         write_dico(st.prefix + slu::kActionTableSuffix, st.T_dico_action,
-                    st.NbAction, failure) &&
-         write_dico(st.prefix + slu::kWordTableSuffix, st.T_dico_word, st.NbWord,
-                    failure);
+         write_dico(st.prefix + kActionTableSuffix, st.T_dico_action, st.NbAction, failure) &&
+         write_dico(st.prefix + kWordTableSuffix, st.T_dico_word, st.NbWord, failure);
 }
 
 namespace {
@@ -96,9 +92,8 @@ namespace {
 // a read error. On success *sources (when given) receives the record of
 // where each element stands.
 template <typename NextLine, typename InputEnded>
-bool compile_lines(const std::string &prefix, const std::string &grammar_folder,
-                   NextLine next_line, InputEnded input_ended, slu::Failure *failure,
-                   GrammarSources *sources) {
+bool compile_lines(const std::string &prefix, const std::string &grammar_folder, NextLine next_line,
+                   InputEnded input_ended, Failure *failure, GrammarSources *sources) {
   compile_state st;
   st.grammar_folder = grammar_folder;
   if (!start_grammar(st, prefix, failure)) return false;
@@ -116,9 +111,8 @@ bool compile_lines(const std::string &prefix, const std::string &grammar_folder,
 
 }  // namespace
 
-bool compile_grammar(std::FILE *in, const std::string &prefix,
-                     slu::Failure *failure, const char *input_name,
-                     GrammarSources *sources) {
+bool compile_grammar(std::FILE *in, const std::string &prefix, Failure *failure,
+                     const char *input_name, GrammarSources *sources) {
   // List files are found next to a named grammar file, or from the
   // current folder for standard input.
   std::string folder;
@@ -128,29 +122,29 @@ bool compile_grammar(std::FILE *in, const std::string &prefix,
   }
   return compile_lines(
       prefix, folder, [in](char *line) { return read_line(in, line); },
-      [in, input_name](slu::Failure *read_failure) {
+      [in, input_name](Failure *read_failure) {
         // A read error (stdin a directory, or closed) is not the end of the
         // grammar.
-        return !std::ferror(in) || slu::failed(read_failure, "can't read:", input_name);
+        return !std::ferror(in) || failed(read_failure, "can't read:", input_name);
       },
       failure, sources);
 }
 
-bool compile_grammar_file(const std::string &path, const std::string &prefix,
-                          slu::Failure *failure, GrammarSources *sources) {
-  slu::UniqueFile in = slu::open_file(path.c_str(), "r");
+bool compile_grammar_file(const std::string &path, const std::string &prefix, Failure *failure,
+                          GrammarSources *sources) {
+  UniqueFile in = open_file(path.c_str(), "r");
   std::error_code error;
   if (!in || std::filesystem::is_directory(path, error))
-    return slu::failed(failure, "can't open:", path);
+    return failed(failure, "can't open:", path);
   return compile_grammar(in.get(), prefix, failure, path.c_str(), sources);
 }
 
-bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
-                          slu::Failure *failure, GrammarSources *sources) {
+bool compile_grammar_text(std::string_view grammar, const std::string &prefix, Failure *failure,
+                          GrammarSources *sources) {
   std::size_t pos = 0;
   return compile_lines(
       prefix, std::string(), [&](char *line) { return read_text_line(grammar, &pos, line); },
-      [](slu::Failure *) { return true; }, failure, sources);
+      [](Failure *) { return true; }, failure, sources);
 }
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler

@@ -10,17 +10,15 @@
 #include "slu_constants.h"
 #include "text_scan.h"
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
 namespace {
 
 // A section attribute that is required but absent or empty: its line is
 // written as is, without the frame of ERREUR.
-bool missing_section_field(const char *field, int section_id,
-                           slu::Failure *failure) {
-  return slu::failed_with_line(failure, std::string("ERREUR: no ") + field +
-                                     " field in section: " +
-                                     std::to_string(section_id) + "\n");
+bool missing_section_field(const char *field, int section_id, Failure *failure) {
+  return failed_with_line(failure, std::string("ERREUR: no ") + field +
+                                       " field in section: " + std::to_string(section_id) + "\n");
 }
 
 // One attribute of a section line, read once: its value, or the failure
@@ -31,7 +29,7 @@ struct SectionAttribute {
   const char *name;
   std::string value;
   bool read = false;
-  slu::Failure unread;
+  Failure unread;
   std::vector<std::string> words;  // the value's words (start and end)
 };
 
@@ -48,13 +46,13 @@ SectionLine parse_section_line(const char *line) {
                                       &section.action_end, &section.end})
     attribute->read = get_field(line, attribute->name, &attribute->value, &attribute->unread);
   for (SectionAttribute *words : {&section.start, &section.end})
-    if (words->read) words->words = slu::split_words(words->value, kWordSeparators);
+    if (words->read) words->words = split_words(words->value, kWordSeparators);
   return section;
 }
 
 // The value of a required attribute: its read failure, or the missing
 // field's line when it is empty.
-bool require(const SectionAttribute &attribute, int section_id, slu::Failure *failure) {
+bool require(const SectionAttribute &attribute, int section_id, Failure *failure) {
   if (!attribute.read) {
     *failure = attribute.unread;
     return false;
@@ -81,8 +79,8 @@ std::string section_action(const std::string &id, const SectionAttribute &action
 // *action_index is the action's index.
 template <typename Source>
 bool write_section_path(compile_state &st, std::FILE *out, const std::string &action,
-                        const std::vector<std::string> &words, int first_target,
-                        Source source, int *action_index, slu::Failure *failure) {
+                        const std::vector<std::string> &words, int first_target, Source source,
+                        int *action_index, Failure *failure) {
   int &index = *action_index;
   if (!from_action_to_index(st, action, &index, failure)) return false;
   const int n = static_cast<int>(words.size());
@@ -95,7 +93,7 @@ bool write_section_path(compile_state &st, std::FILE *out, const std::string &ac
 
 // An arc that reads nothing and outputs `action` (0 for none).
 void write_epsilon_arc(std::FILE *out, int source, int target, int action, int weight = 0) {
-  write_arc(out, source, target, slu::kEpsilonText, action, weight);
+  write_arc(out, source, target, kEpsilonText, action, weight);
 }
 
 void write_start_arc(compile_state &st, int action) {
@@ -103,11 +101,9 @@ void write_start_arc(compile_state &st, int action) {
   ++st.current_state;
 }
 
-
-bool require_open_section(const compile_state &st, const char *line,
-                          slu::Failure *failure) {
+bool require_open_section(const compile_state &st, const char *line, Failure *failure) {
   if (st.section_file.is_open()) return true;
-  return slu::failed(failure, "element outside of any section:", line);
+  return failed(failure, "element outside of any section:", line);
 }
 
 }  // namespace
@@ -120,15 +116,14 @@ std::string keyword_action(int section, int sequence, int keyword, const std::st
 
 // A word must be one field of a transducer line and no reserved symbol:
 // no tab in it, and not "<epsilon>" or "<joker>" itself.
-bool check_words(const std::vector<std::string> &words, slu::Failure *failure) {
+bool check_words(const std::vector<std::string> &words, Failure *failure) {
   for (const std::string &word : words)
-    if (word.find('\t') != std::string::npos || word == slu::kEpsilonText ||
-        word == slu::kJokerText)
-      return slu::failed(failure, "bad value:", word);
+    if (word.find('\t') != std::string::npos || word == kEpsilonText || word == kJokerText)
+      return failed(failure, "bad value:", word);
   return true;
 }
 
-bool handle_section(compile_state &st, const char *line, slu::Failure *failure) {
+bool handle_section(compile_state &st, const char *line, Failure *failure) {
   if (st.section_file.is_open()) {
     if (st.sequence_number > 0 &&
         !close_sequence(st, Closing::kAtNewSection, failure))
@@ -146,8 +141,8 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   const std::string &id = section.id.value;
   // Read as a "%d" conversion reads it: blanks, a sign, digits, the rest
   // ignored; a number beyond the int range is refused.
-  const std::optional<int> number = slu::parse_int(id, {/*skip_leading_space=*/true});
-  if (!number) return slu::failed(failure, "bad value:", id);
+  const std::optional<int> number = parse_int(id, {/*skip_leading_space=*/true});
+  if (!number) return failed(failure, "bad value:", id);
   const int section_id = *number;
   // Each section's files are its own: the id text names the section file,
   // so it must not leave the prefix's folder nor name the section's own
@@ -157,7 +152,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   if (id.find('/') != std::string::npos ||
       id == std::to_string(section_id) + "_exit" || section_id == 0 ||
       st.section_ids.count(section_id) != 0)
-    return slu::failed(failure, "bad value:", id);
+    return failed(failure, "bad value:", id);
   st.section_id = section_id;
   // The start and end words are checked before anything of the section is
   // written; the paths below are made of them.
@@ -165,8 +160,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
     return false;
   st.section_ids.insert(section_id);
 
-  if (!st.section_file.open(slu::section_file_name(st.prefix, id), failure))
-    return false;
+  if (!st.section_file.open(section_file_name(st.prefix, id), failure)) return false;
   if (!require(section.action_start, section_id, failure) ||
       !require(section.start, section_id, failure))
     return false;
@@ -190,7 +184,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   write_final(st.section0_file.get(), st.section0_last_state);
 
   OutFile exit_file;
-  if (!exit_file.open(slu::exit_file_name(st.prefix, section_id), failure) ||
+  if (!exit_file.open(exit_file_name(st.prefix, section_id), failure) ||
       !require(section.action_end, section_id, failure) ||
       !require(section.end, section_id, failure))
     return false;
@@ -206,7 +200,7 @@ bool handle_section(compile_state &st, const char *line, slu::Failure *failure) 
   return exit_file.close(failure);
 }
 
-bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure) {
+bool handle_sequence(compile_state &st, const char *line, Failure *failure) {
   if (!require_open_section(st, line, failure)) return false;
   if (st.sequence_number != 0 &&
       !close_sequence(st, Closing::kAtNewSequence, failure))
@@ -222,7 +216,7 @@ bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure)
   else if (ordre == "variable")
     st.variable_order = true;
   else
-    return slu::failed(failure, "wrong value for attribut ordre:", line);
+    return failed(failure, "wrong value for attribut ordre:", line);
   if (!get_field(line, "repetition", &repetition, failure)) return false;
   st.repetition = repetition == "oui";
 
@@ -245,14 +239,14 @@ bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure)
   return true;
 }
 
-bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) {
+bool handle_keyword(compile_state &st, const char *line, Failure *failure) {
   if (!require_open_section(st, line, failure)) return false;
   std::string action, content;
   if (!get_field(line, "action", &action, failure)) return false;
   if (action.empty()) return true;
   if (!get_content(line, &content, failure)) return false;
   if (st.patterns) return handle_pattern_keyword(st, line, action, content, failure);
-  const std::vector<std::string> words = slu::split_words(content, kWordSeparators);
+  const std::vector<std::string> words = split_words(content, kWordSeparators);
   if (!check_words(words, failure)) return false;
   const int k = st.keyword_number++;
 
@@ -275,7 +269,7 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
     } else {
       write_arc(out, q + p, q + p + 1, word, p == 0 ? a : 0);
       // Inner words may be left out, at a cost.
-      if (p > 0 && p < n - 1) write_epsilon_arc(out, q + p, q + p + 1, 0, slu::kSkipCost);
+      if (p > 0 && p < n - 1) write_epsilon_arc(out, q + p, q + p + 1, 0, kSkipCost);
     }
     if (!from_word_to_index(st, words[p], nullptr, failure)) return false;
   }
@@ -288,21 +282,20 @@ bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure) 
     st.end_keyword_seen = true;
     st.T_end_state.push_back(q + n);
     if (!st.patterns && st.T_end_state.size() >= static_cast<std::size_t>(MAX_END_STATE))
-      return slu::failed(failure, "cste MAX_END_STATE too small", "");
+      return failed(failure, "cste MAX_END_STATE too small", "");
   }
-  write_final(out, q + n, slu::kKeywordFinalCost);
-  if (!st.variable_order) write_arc(out, q, q + n, slu::kJokerText, a, slu::kKeywordJokerCost);
+  write_final(out, q + n, kKeywordFinalCost);
+  if (!st.variable_order) write_arc(out, q, q + n, kJokerText, a, kKeywordJokerCost);
   st.current_state = q + n;
   return true;
 }
 
-bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
+bool close_sequence(compile_state &st, Closing where, Failure *failure) {
   if (!st.end_keyword_seen) {
     if (st.variable_order) {
-      slu::failed_with_line(
-          failure, "ERREUR: no exit action on a variable section, in section " +
-                       std::to_string(st.section_id) + " and sequence " +
-                       std::to_string(st.sequence_number) + "\n");
+      failed_with_line(failure, "ERREUR: no exit action on a variable section, in section " +
+                                    std::to_string(st.section_id) + " and sequence " +
+                                    std::to_string(st.sequence_number) + "\n");
       // The sequence without an end is the last one met.
       if (!st.sources.sequences.empty()) failure->line = st.sources.sequences.back().line;
       return false;
@@ -349,11 +342,11 @@ bool close_sequence(compile_state &st, Closing where, slu::Failure *failure) {
     return false;
 
   join_end_states();
-  write_final(out, q + 1, slu::kKeywordFinalCost);
+  write_final(out, q + 1, kKeywordFinalCost);
   write_epsilon_arc(out, q + 1, q + 2, x);
   write_epsilon_arc(out, q + 2, q + 3, k);
   write_final(out, q + 3);
   return true;
 }
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler

@@ -6,16 +6,16 @@
 #include "slu_compile.h"
 
 int main(int argc, char **argv) {
-  namespace compiler = slu::compiler;
+  namespace compiler = slu::internal::compiler;
   compiler::CommandLine command_line;
-  slu::Failure failure;
+  slu::internal::Failure failure;
   if (!compiler::parse_command_line(argc, argv, &command_line, &failure))
-    slu::report_failure(failure);
+    slu::internal::report_failure(failure);
   if (command_line.help) {
     std::fputs(compiler::usage_text(argv[0]).c_str(), stderr);
     return 0;
   }
   if (!compiler::compile_grammar(stdin, command_line.prefix, &failure))
-    slu::report_failure(failure);
+    slu::internal::report_failure(failure);
   return 0;
 }

@@ -4,27 +4,26 @@
 #include "slu_compile.h"
 #include "slu_constants.h"
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
 OutFile::~OutFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool OutFile::open(const std::string &name, slu::Failure *failure) {
+bool OutFile::open(const std::string &name, Failure *failure) {
   if (!close(failure)) return false;
   name_ = name;
   file_ = std::fopen(name.c_str(), "w");
-  if (file_ == nullptr) return slu::failed(failure, "can't write in:", name_);
+  if (file_ == nullptr) return failed(failure, "can't write in:", name_);
   return true;
 }
 
-bool OutFile::close(slu::Failure *failure) {
+bool OutFile::close(Failure *failure) {
   if (file_ == nullptr) return true;
   std::FILE *file = file_;
   file_ = nullptr;
   const bool write_failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || write_failed)
-    return slu::failed(failure, "can't write in:", name_);
+  if (std::fclose(file) != 0 || write_failed) return failed(failure, "can't write in:", name_);
   return true;
 }
 
@@ -47,17 +46,17 @@ void write_final(std::FILE *out, int state, int weight) {
 // word loops or ends (state 1, final); a joker goes to state 2, from which
 // only a word leads on. It accepts the strings of words and jokers that end
 // with a word and never hold two jokers side by side.
-bool write_clean_tail(const compile_state &st, slu::Failure *failure) {
+bool write_clean_tail(const compile_state &st, Failure *failure) {
   OutFile out;
-  if (!out.open(st.prefix + slu::kCleanSuffix, failure)) return false;
+  if (!out.open(st.prefix + kCleanSuffix, failure)) return false;
   std::FILE *f = out.get();
   auto arcs_over_words = [&](int source, int target) {
-    for (int i = slu::kFirstGrammarLabel; i < st.NbWord; ++i)
+    for (int i = kFirstGrammarLabel; i < st.NbWord; ++i)
       write_word_arc(f, source, target, st.T_dico_word[i].c_str());
   };
   arcs_over_words(0, 0);
   arcs_over_words(0, 1);
-  write_word_arc(f, 0, 2, slu::kJokerText);
+  write_word_arc(f, 0, 2, kJokerText);
   write_final(f, 1);
   arcs_over_words(2, 0);
   arcs_over_words(2, 1);
@@ -66,12 +65,12 @@ bool write_clean_tail(const compile_state &st, slu::Failure *failure) {
 
 // The joker transducer: a loop on its one state reads a joker, outputs
 // nothing and costs kJokerCost.
-bool write_joker(const std::string &prefix, slu::Failure *failure) {
+bool write_joker(const std::string &prefix, Failure *failure) {
   OutFile out;
-  if (!out.open(prefix + slu::kJokerSuffix, failure)) return false;
-  write_arc(out.get(), 0, 0, slu::kJokerText, slu::kEpsilonLabel, slu::kJokerCost);
+  if (!out.open(prefix + kJokerSuffix, failure)) return false;
+  write_arc(out.get(), 0, 0, kJokerText, kEpsilonLabel, kJokerCost);
   write_final(out.get(), 0);
   return out.close(failure);
 }
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler

@@ -9,7 +9,7 @@
 
 #include "number_words.h"
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
 namespace {
 
@@ -116,7 +116,7 @@ class PatternParser {
     while (pos_ < text_.size() && is_name_char(text_[pos_])) ++pos_;
     if (pos_ == begin) return fail(dollar, "\"$\" without a list name");
     node->text = std::string(text_.substr(begin, pos_ - begin));
-    node->kind = node->text == slu::kNumberSlot ? PatternNode::Kind::kNumber : PatternNode::Kind::kList;
+    node->kind = node->text == kNumberSlot ? PatternNode::Kind::kNumber : PatternNode::Kind::kList;
     if (node->kind == PatternNode::Kind::kNumber) {
       node->low = kDefaultNumberLow;
       node->high = kDefaultNumberHigh;
@@ -466,4 +466,4 @@ bool build_keyword_graph(const PatternNode &tree, const SlotGraphOf &slot_graph,
   return true;
 }
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler

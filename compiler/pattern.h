@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
 // ---- Parse tree -----------------------------------------------------------
 
@@ -105,6 +105,6 @@ using SlotGraphOf = std::function<const SlotGraph *(const PatternNode &)>;
 bool build_keyword_graph(const PatternNode &tree, const SlotGraphOf &slot_graph, int skip_cost,
                          KeywordGraph *graph, int *error_column, std::string *error);
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler
 
 #endif  // COMPILER_PATTERN_H

@@ -8,7 +8,7 @@
 #include "slu_constants.h"
 #include "text_scan.h"
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
 namespace {
 
@@ -22,17 +22,17 @@ std::string trimmed(std::string_view text) {
 
 std::string at_line(const compile_state &st) { return " at line " + std::to_string(st.sources.line); }
 
-bool list_failure(const compile_state &st, const std::string &what, slu::Failure *failure) {
-  return slu::failed(failure, "bad list" + at_line(st) + ":", what);
+bool list_failure(const compile_state &st, const std::string &what, Failure *failure) {
+  return failed(failure, "bad list" + at_line(st) + ":", what);
 }
 
 // The synonyms of one list item, "a b | c", each with the item's value
 // (the first synonym as written when value is empty).
 bool add_item(const compile_state &st, std::string_view text, std::string value,
-              std::vector<SlotForm> *items, slu::Failure *failure) {
+              std::vector<SlotForm> *items, Failure *failure) {
   std::vector<std::vector<std::string>> synonyms;
-  for (const std::string &synonym : slu::split_words(text, "|")) {
-    std::vector<std::string> words = slu::split_words(synonym, " \t");
+  for (const std::string &synonym : split_words(text, "|")) {
+    std::vector<std::string> words = split_words(synonym, " \t");
     if (words.empty()) continue;
     if (!check_words(words, failure)) return false;
     synonyms.push_back(std::move(words));
@@ -47,9 +47,9 @@ bool add_item(const compile_state &st, std::string_view text, std::string value,
 
 // A list file: one item per line, "value<TAB>synonyms" or the synonyms alone.
 bool read_list_file(compile_state &st, const std::string &path, std::vector<SlotForm> *items,
-                    slu::Failure *failure) {
+                    Failure *failure) {
   std::ifstream in(path);
-  if (!in) return slu::failed(failure, "can't open:", path);
+  if (!in) return failed(failure, "can't open:", path);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -62,7 +62,7 @@ bool read_list_file(compile_state &st, const std::string &path, std::vector<Slot
       return false;
     }
   }
-  if (in.bad()) return slu::failed(failure, "can't read:", path);
+  if (in.bad()) return failed(failure, "can't read:", path);
   return true;
 }
 
@@ -116,16 +116,16 @@ std::string end_slot_action(int keyword, const std::string &name) {
 void handle_root(compile_state &st, const char *line) {
   if (!st.sources.sections.empty()) return;
   std::string value;
-  slu::Failure ignored;
+  Failure ignored;
   if (get_field(line, "patterns", &value, &ignored) && value == "oui") st.patterns = true;
 }
 
-bool handle_list(compile_state &st, const char *line, slu::Failure *failure) {
+bool handle_list(compile_state &st, const char *line, Failure *failure) {
   if (!st.open_list.empty() && !end_list(st, failure)) return false;
   std::string name, file;
   if (!get_field(line, "name", &name, failure) || !get_field(line, "file", &file, failure))
     return false;
-  if (!is_list_name(name) || name == slu::kNumberSlot)
+  if (!is_list_name(name) || name == kNumberSlot)
     return list_failure(st, "a list's name is letters, digits and _, and not number: " + name,
                         failure);
   if (st.lists.count(name) != 0) return list_failure(st, "list defined twice: " + name, failure);
@@ -138,7 +138,7 @@ bool handle_list(compile_state &st, const char *line, slu::Failure *failure) {
   return end_list(st, failure);
 }
 
-bool handle_item(compile_state &st, const char *line, slu::Failure *failure) {
+bool handle_item(compile_state &st, const char *line, Failure *failure) {
   if (st.open_list.empty()) return list_failure(st, "item outside of any list", failure);
   std::string value, content;
   if (!get_field(line, "value", &value, failure) || !get_content(line, &content, failure))
@@ -146,7 +146,7 @@ bool handle_item(compile_state &st, const char *line, slu::Failure *failure) {
   return add_item(st, content, value, &st.open_list_items, failure);
 }
 
-bool end_list(compile_state &st, slu::Failure *failure) {
+bool end_list(compile_state &st, Failure *failure) {
   if (st.open_list.empty()) return true;
   if (st.open_list_items.empty()) {
     const int line = st.sources.line;
@@ -162,16 +162,15 @@ bool end_list(compile_state &st, slu::Failure *failure) {
 }
 
 bool handle_pattern_keyword(compile_state &st, const char *line, const std::string &action,
-                            const std::string &content, slu::Failure *failure) {
+                            const std::string &content, Failure *failure) {
   // Columns count from the line's first byte.
   const char *begin = std::strchr(line, '>') + 1;
   while (is_blank(*begin)) ++begin;
   const int offset = static_cast<int>(begin - line);
   auto pattern_failure = [&](int column, const std::string &what) {
-    return slu::failed(failure,
-                       "bad pattern" + at_line(st) + ", column " +
-                           std::to_string(offset + column) + ":",
-                       what);
+    return failed(failure,
+                  "bad pattern" + at_line(st) + ", column " + std::to_string(offset + column) + ":",
+                  what);
   };
   PatternNode tree;
   int column = 0;
@@ -179,8 +178,8 @@ bool handle_pattern_keyword(compile_state &st, const char *line, const std::stri
   if (!parse_pattern(content, &tree, &column, &error)) return pattern_failure(column, error);
   KeywordGraph graph;
   if (!build_keyword_graph(
-          tree, [&st](const PatternNode &node) { return slot_graph(st, node); }, slu::kSkipCost,
-          &graph, &column, &error))
+          tree, [&st](const PatternNode &node) { return slot_graph(st, node); }, kSkipCost, &graph,
+          &column, &error))
     return pattern_failure(column, error);
 
   const int k = st.keyword_number++;
@@ -221,27 +220,27 @@ bool handle_pattern_keyword(compile_state &st, const char *line, const std::stri
           return false;
         break;
     }
-    const char *input = arc.word.empty() ? slu::kEpsilonText : arc.word.c_str();
+    const char *input = arc.word.empty() ? kEpsilonText : arc.word.c_str();
     write_arc(out, state(arc.from), state(arc.to), input, output, arc.weight);
     if (!arc.word.empty() && !from_word_to_index(st, arc.word, nullptr, failure)) return false;
     if (arc.from == 0) first_arcs.emplace_back(&arc, output);
   }
   if (st.variable_order) {
-    write_arc(out, end, s, slu::kEpsilonText, 0);
+    write_arc(out, end, s, kEpsilonText, 0);
   } else if (st.repetition) {
     // Said again: the first arcs once more, from the keyword's end.
     for (const auto &[arc, output] : first_arcs)
-      write_arc(out, end, state(arc->to),
-                arc->word.empty() ? slu::kEpsilonText : arc->word.c_str(), output, arc->weight);
+      write_arc(out, end, state(arc->to), arc->word.empty() ? kEpsilonText : arc->word.c_str(),
+                output, arc->weight);
   }
   if (action == "#end") {
     st.end_keyword_seen = true;
     st.T_end_state.push_back(end);
   }
-  write_final(out, end, slu::kKeywordFinalCost);
-  if (!st.variable_order) write_arc(out, q, end, slu::kJokerText, a, slu::kKeywordJokerCost);
+  write_final(out, end, kKeywordFinalCost);
+  if (!st.variable_order) write_arc(out, q, end, kJokerText, a, kKeywordJokerCost);
   st.current_state = end;
   return true;
 }
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler

@@ -1,4 +1,4 @@
-// Grammar compiler (namespace slu::compiler): turns the line-oriented grammar
+// Grammar compiler (namespace compiler): turns the line-oriented grammar
 // markup into OpenFst text transducers and symbol tables.
 //
 // Stages, in the order a run goes through them:
@@ -19,7 +19,7 @@
 // calls compile_grammar() and reports the failure it returns.
 //
 // Errors: every function that can fail returns false and fills the
-// slu::Failure it is given; the caller stops there and hands the failure
+// Failure it is given; the caller stops there and hands the failure
 // up. Nothing ends the process, and all of a compile's state lives in its
 // compile_state, so a caller may compile again after a failure.
 #ifndef COMPILER_SLU_COMPILE_H
@@ -37,10 +37,10 @@
 #include "pattern.h"
 #include "slu_constants.h"
 
-namespace slu::compiler {
+namespace slu::internal::compiler {
 
 // ---- Capacities -----------------------------------------------------------
-// Input lines are read into buffers of slu::kLineBuffer bytes.
+// Input lines are read into buffers of kLineBuffer bytes.
 
 // Dictionary slots; a text that would take index MAX_SIZE_DICO - 1 stops the
 // run, so each dictionary holds the indices 0 to 998 (in a pattern grammar,
@@ -67,13 +67,12 @@ bool read_text_line(std::string_view text, std::size_t *pos, char *buffer);
 // is followed at once by the name and "=", starting two bytes after the "="
 // and running up to the next double quote. An absent attribute gives "".
 // Fails with "bad format1:" and the line when the value is not closed.
-bool get_field(const char *line, const char *name, std::string *value,
-               slu::Failure *failure);
+bool get_field(const char *line, const char *name, std::string *value, Failure *failure);
 
 // The text after the first ">" of `line` up to the next "<", without the
 // spaces and tabs at either end. Fails with "bad format2:" (no ">") or
 // "bad format3:" (no "<" after it) and the line.
-bool get_content(const char *line, std::string *content, slu::Failure *failure);
+bool get_content(const char *line, std::string *content, Failure *failure);
 
 // Replaces, in place, every space of `text` with "_".
 void remove_space(std::string &text);
@@ -107,10 +106,10 @@ class OutFile {
   ~OutFile();
 
   // Creates (or empties) the file.
-  bool open(const std::string &name, slu::Failure *failure);
+  bool open(const std::string &name, Failure *failure);
   // Flushes and closes the file; fails if any write failed. Closing a file
   // that is not open does nothing.
-  bool close(slu::Failure *failure);
+  bool close(Failure *failure);
   bool is_open() const { return file_ != nullptr; }
   std::FILE *get() const { return file_; }
   const std::string &name() const { return name_; }
@@ -213,29 +212,27 @@ struct compile_state {
 // count) when new; `index` may be null. Fails with "cste MAX_SIZE_DICO too
 // small" when a new text takes the index MAX_SIZE_DICO - 1 (it is entered),
 // except in a pattern grammar.
-bool from_word_to_index(compile_state &st, const std::string &word, int *index,
-                        slu::Failure *failure);
-bool from_action_to_index(compile_state &st, const std::string &action,
-                          int *index, slu::Failure *failure);
+bool from_word_to_index(compile_state &st, const std::string &word, int *index, Failure *failure);
+bool from_action_to_index(compile_state &st, const std::string &action, int *index,
+                          Failure *failure);
 
 // Writes a symbol table: "<epsilon> 0", "<joker> 1", then "text index" for
 // each index from 2 to count - 1.
-bool write_dico(const std::string &file_name,
-                const std::vector<std::string> &table, int count,
-                slu::Failure *failure);
+bool write_dico(const std::string &file_name, const std::vector<std::string> &table, int count,
+                Failure *failure);
 
 // ---- Element handlers and closings ----------------------------------------
 
-bool handle_section(compile_state &st, const char *line, slu::Failure *failure);
-bool handle_sequence(compile_state &st, const char *line, slu::Failure *failure);
-bool handle_keyword(compile_state &st, const char *line, slu::Failure *failure);
+bool handle_section(compile_state &st, const char *line, Failure *failure);
+bool handle_sequence(compile_state &st, const char *line, Failure *failure);
+bool handle_keyword(compile_state &st, const char *line, Failure *failure);
 
 // A keyword's action text: action(<section>,<sequence>,<keyword>,"<name>","<content>").
 std::string keyword_action(int section, int sequence, int keyword, const std::string &name,
                            const std::string &content);
 // Fails with "bad value:" and the first word that holds a tab or is a
 // reserved symbol.
-bool check_words(const std::vector<std::string> &words, slu::Failure *failure);
+bool check_words(const std::vector<std::string> &words, Failure *failure);
 
 // ---- Pattern grammars ---------------------------------------------------------
 
@@ -245,27 +242,27 @@ void handle_root(compile_state &st, const char *line);
 // In a pattern grammar: "<list name=.. [file=..]>", "<item [value=..]>..</item>"
 // and "</list>" lines. Fails with "bad list at line L:" and what is wrong,
 // or "can't open:" and a list file.
-bool handle_list(compile_state &st, const char *line, slu::Failure *failure);
-bool handle_item(compile_state &st, const char *line, slu::Failure *failure);
-bool end_list(compile_state &st, slu::Failure *failure);
+bool handle_list(compile_state &st, const char *line, Failure *failure);
+bool handle_item(compile_state &st, const char *line, Failure *failure);
+bool end_list(compile_state &st, Failure *failure);
 // A keyword of a pattern grammar whose action and content are read. Fails
 // with "bad pattern at line L, column C:" and what is wrong.
 bool handle_pattern_keyword(compile_state &st, const char *line, const std::string &action,
-                            const std::string &content, slu::Failure *failure);
+                            const std::string &content, Failure *failure);
 
 // Where a sequence is closed: the three closings differ in a few points.
 enum class Closing { kAtNewSequence, kAtNewSection, kAtEndOfInput };
 // Closes the section's open sequence; called only once the section has one
 // (st.sequence_number > 0).
-bool close_sequence(compile_state &st, Closing where, slu::Failure *failure);
+bool close_sequence(compile_state &st, Closing where, Failure *failure);
 
 // ---- Final files ----------------------------------------------------------
 
 // The cleaning transducer over the words of st's word dictionary.
-bool write_clean_tail(const compile_state &st, slu::Failure *failure);
+bool write_clean_tail(const compile_state &st, Failure *failure);
 // The joker transducer (its file named with kJokerSuffix): any number of
 // jokers, no output.
-bool write_joker(const std::string &prefix, slu::Failure *failure);
+bool write_joker(const std::string &prefix, Failure *failure);
 
 // ---- Driver ---------------------------------------------------------------
 
@@ -276,8 +273,7 @@ struct CommandLine {
 
 // Reads the command line (command_line.h): "-prefix" is required, "-h"
 // sets help and stops the walk; a bad command line fails with its message.
-bool parse_command_line(int argc, char **argv, CommandLine *command_line,
-                        slu::Failure *failure);
+bool parse_command_line(int argc, char **argv, CommandLine *command_line, Failure *failure);
 
 // "Syntax: <program> [-h] -prefix <string>\n".
 std::string usage_text(const char *program);
@@ -288,10 +284,9 @@ std::string usage_text(const char *program);
 // ignores it, counting the input lines in st.sources (a line read in
 // several parts is one line); finish_grammar closes the last section and writes the files
 // that follow the input.
-bool start_grammar(compile_state &st, const std::string &prefix,
-                   slu::Failure *failure);
-bool handle_line(compile_state &st, const char *line, slu::Failure *failure);
-bool finish_grammar(compile_state &st, slu::Failure *failure);
+bool start_grammar(compile_state &st, const std::string &prefix, Failure *failure);
+bool handle_line(compile_state &st, const char *line, Failure *failure);
+bool finish_grammar(compile_state &st, Failure *failure);
 
 // Compiles the grammar read from `in` (named `input_name` in the "can't
 // read:" failure) into the files named from `prefix`. On success *sources,
@@ -300,20 +295,19 @@ bool finish_grammar(compile_state &st, slu::Failure *failure);
 // on (a sequence left without an end: that sequence's line; 0 for a read
 // error or a file written after the input); the files written until then stay, closed,
 // with what was written into them, and the caller may remove them.
-bool compile_grammar(std::FILE *in, const std::string &prefix,
-                     slu::Failure *failure, const char *input_name = "stdin",
-                     GrammarSources *sources = nullptr);
+bool compile_grammar(std::FILE *in, const std::string &prefix, Failure *failure,
+                     const char *input_name = "stdin", GrammarSources *sources = nullptr);
 
 // The same for the grammar in the file at path, read as slu_compile reads
 // its standard input; fails with "can't open:" and path when it can't be
 // opened or is a folder.
-bool compile_grammar_file(const std::string &path, const std::string &prefix,
-                          slu::Failure *failure, GrammarSources *sources = nullptr);
+bool compile_grammar_file(const std::string &path, const std::string &prefix, Failure *failure,
+                          GrammarSources *sources = nullptr);
 
 // The same for a grammar held in memory.
-bool compile_grammar_text(std::string_view grammar, const std::string &prefix,
-                          slu::Failure *failure, GrammarSources *sources = nullptr);
+bool compile_grammar_text(std::string_view grammar, const std::string &prefix, Failure *failure,
+                          GrammarSources *sources = nullptr);
 
-}  // namespace slu::compiler
+}  // namespace slu::internal::compiler
 
 #endif  // COMPILER_SLU_COMPILE_H

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-namespace quiro {
+namespace slu::internal::engine {
 
 SearchPath align(const ArcTable &model, const std::vector<int> &path, float cost,
                  const CleanInput &in) {
@@ -31,4 +31,4 @@ SearchPath align(const ArcTable &model, const std::vector<int> &path, float cost
   return analysis;
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine

@@ -8,7 +8,7 @@
 #include "arc_table.h"
 #include "lattice_search.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 // Gives each action of the path (model arcs, in order) the words it stands
 // for. A word arc with an action starts that action's words; the word arcs
@@ -18,6 +18,6 @@ namespace quiro {
 SearchPath align(const ArcTable &model, const std::vector<int> &path, float cost,
                  const CleanInput &in);
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_ACTION_ALIGNMENT_H

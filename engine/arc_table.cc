@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quiro {
+namespace slu::internal::engine {
 
 ArcTable::ArcTable(const fst::StdVectorFst &f) {
   const int states = f.NumStates();
@@ -132,4 +132,4 @@ const char *ArcTable::unusable_reason() const {
   return removed == states ? nullptr : "cycle of weight 0 that reads no word";
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine

@@ -10,7 +10,7 @@
 
 #include "openfst.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 struct SearchArc {
   int ilabel;
@@ -75,6 +75,6 @@ class ArcTable {
   std::vector<int> dense_;
 };
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_ARC_TABLE_H

@@ -6,7 +6,7 @@
 
 #include "slu_constants.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 bool LatticeBuilder::build(const ArcTable &model, bool keep_steps, const std::vector<int> &labels,
                            Lattice &lattice) {
@@ -123,7 +123,7 @@ void LatticeBuilder::close_layer() {
     const auto [cost, i] = queue_.back();
     queue_.pop_back();
     if (cost > costs_[i]) continue;  // reached more cheaply since
-    const auto [first, last] = model_->arcs_reading(states_[i], slu::kEpsilonLabel);
+    const auto [first, last] = model_->arcs_reading(states_[i], kEpsilonLabel);
     for (int k = first; k < last; ++k) {
       const int to = relax(begin_ + i, k, cost + model_->arc(k).weight);
       if (to >= 0 && model_->reads_epsilon(states_[to])) push(costs_[to], to);
@@ -144,4 +144,4 @@ std::vector<int> best_path(const Lattice &lattice) {
   return path;
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine

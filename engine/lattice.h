@@ -15,7 +15,7 @@
 #include "arc_table.h"
 #include "search_containers.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 // The last step of a best path to a node, and any arc of the lattice.
 struct Step {
@@ -96,6 +96,6 @@ class LatticeBuilder {
 // The model arcs of a best path through a built lattice, in order.
 std::vector<int> best_path(const Lattice &lattice);
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_LATTICE_H

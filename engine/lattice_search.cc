@@ -8,7 +8,7 @@
 #include "lattice.h"
 #include "nbest_search.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string action_words(const ActionLine &action, const CleanInput &input) {
   return text;
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine

@@ -32,14 +32,14 @@
 #include "openfst.h"
 #include "slu_constants.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 // Labels with a fixed meaning in both symbol tables.
-constexpr int kEpsilon = slu::kEpsilonLabel;
+constexpr int kEpsilon = kEpsilonLabel;
 // On the input side, the joker: a run of words the word table does not know.
 // On the output side, the model's mark of words it absorbed without meaning.
-constexpr int kJoker = slu::kJokerLabel;
-static_assert(kJoker == slu::kAbsorbedMark, "one label serves as joker and mark");
+constexpr int kJoker = kJokerLabel;
+static_assert(kJoker == kAbsorbedMark, "one label serves as joker and mark");
 
 // The most analyses one call gives; a larger number asked is taken as this.
 constexpr int kMaxAnalyses = 1000;
@@ -165,6 +165,6 @@ SearchResult lattice_search(const SearchModel &model, const CleanInput &input, i
 // The words of an action, separated by single blanks.
 std::string action_words(const ActionLine &action, const CleanInput &input);
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_LATTICE_SEARCH_H

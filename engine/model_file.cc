@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-namespace quiro {
+namespace slu::internal::engine {
 
 namespace {
 
@@ -120,18 +120,17 @@ bool well_formed(StdVectorFst &model) {
 
 }  // namespace
 
-bool read_model(const char *filename, std::unique_ptr<StdVectorFst> *out,
-                slu::Failure *failure) {
+bool read_model(const char *filename, std::unique_ptr<StdVectorFst> *out, Failure *failure) {
   std::ifstream in(filename, std::ios::binary);
-  if (!in) return slu::failed(failure, "can't open:", filename);
+  if (!in) return failed(failure, "can't open:", filename);
   std::int32_t magic = 0;
   in.read(reinterpret_cast<char *>(&magic), sizeof magic);
-  if (!in || magic != kFstMagicNumber) return slu::failed(failure, "not an OpenFst model:", filename);
+  if (!in || magic != kFstMagicNumber) return failed(failure, "not an OpenFst model:", filename);
   in.seekg(0, std::ios::end);
   const std::int64_t file_size = in.tellg();
   in.seekg(sizeof magic);
   if (!plausible_contents(in, filename, file_size))
-    return slu::failed(failure, "not an OpenFst model:", filename);
+    return failed(failure, "not an OpenFst model:", filename);
   in.clear();
   in.seekg(0);
   std::unique_ptr<fst::StdFst> model;
@@ -140,7 +139,7 @@ bool read_model(const char *filename, std::unique_ptr<StdVectorFst> *out,
   } catch (const std::exception &) {  // memory that can't be had
     model.reset();
   }
-  if (!model) return slu::failed(failure, "not an OpenFst model:", filename);
+  if (!model) return failed(failure, "not an OpenFst model:", filename);
   // A vector model is kept as read; a model of another type is copied.
   std::unique_ptr<StdVectorFst> vector_model;
   if (auto *as_vector = dynamic_cast<StdVectorFst *>(model.get())) {
@@ -149,22 +148,22 @@ bool read_model(const char *filename, std::unique_ptr<StdVectorFst> *out,
   } else {
     vector_model = std::make_unique<StdVectorFst>(*model);
   }
-  if (!well_formed(*vector_model)) return slu::failed(failure, "not an OpenFst model:", filename);
+  if (!well_formed(*vector_model)) return failed(failure, "not an OpenFst model:", filename);
   *out = std::move(vector_model);
   return true;
 }
 
 bool read_models(const char *model_file, const char *clean_file,
                  std::unique_ptr<StdVectorFst> *model, std::unique_ptr<StdVectorFst> *clean,
-                 SearchModel *search, slu::Failure *failure) {
+                 SearchModel *search, Failure *failure) {
   if (!read_model(model_file, model, failure) || !read_model(clean_file, clean, failure))
     return false;
   UnusableModel why;
   if (!SearchModel::prepare(**model, **clean, search, &why)) {
-    return slu::failed(failure, "not a usable model:",
-                       std::string(why.cleaning ? clean_file : model_file) + " (" + why.reason + ")");
+    return failed(failure, "not a usable model:",
+                  std::string(why.cleaning ? clean_file : model_file) + " (" + why.reason + ")");
   }
   return true;
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine

@@ -10,7 +10,7 @@
 #include "lattice_search.h"
 #include "openfst.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 // Reads an OpenFst binary model of the standard arc type, whatever its FST
 // type, as a vector FST. Every length and count of the file (the header's,
@@ -19,8 +19,7 @@ namespace quiro {
 // arc by arc.
 // Returns false with "can't open:" or "not an OpenFst model:" and the file
 // name.
-bool read_model(const char *filename, std::unique_ptr<fst::StdVectorFst> *model,
-                slu::Failure *failure);
+bool read_model(const char *filename, std::unique_ptr<fst::StdVectorFst> *model, Failure *failure);
 
 // Reads the model and the cleaning transducer (in this order) and prepares
 // *search from them; *model and *clean keep the transducers as read.
@@ -28,9 +27,8 @@ bool read_model(const char *filename, std::unique_ptr<fst::StdVectorFst> *model,
 // "<file> (<reason>)" when SearchModel::prepare refuses one.
 bool read_models(const char *model_file, const char *clean_file,
                  std::unique_ptr<fst::StdVectorFst> *model,
-                 std::unique_ptr<fst::StdVectorFst> *clean, SearchModel *search,
-                 slu::Failure *failure);
+                 std::unique_ptr<fst::StdVectorFst> *clean, SearchModel *search, Failure *failure);
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_MODEL_FILE_H

@@ -8,7 +8,7 @@
 #include "action_table.h"
 #include "forward_format.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 namespace {
 
@@ -28,7 +28,7 @@ bool same_records(const Records &file, const fst::SymbolTable &carried) {
 
 bool check_model_tables(const fst::StdVectorFst &model, const char *model_file,
                         const fst::StdVectorFst &clean, const char *clean_file,
-                        const char *word_file, const char *action_file, slu::Failure *failure) {
+                        const char *word_file, const char *action_file, Failure *failure) {
   const fst::SymbolTable *word_tables[] = {model.InputSymbols(), clean.InputSymbols(),
                                            clean.OutputSymbols()};
   const char *word_owners[] = {model_file, clean_file, clean_file};
@@ -36,25 +36,25 @@ bool check_model_tables(const fst::StdVectorFst &model, const char *model_file,
   for (const fst::SymbolTable *table : word_tables) carried = carried || table != nullptr;
   if (carried) {
     Records words;
-    if (!zeb::read_forward_lexicon_file(
+    if (!lexicon::read_forward_lexicon_file(
             word_file, [&words](const char *key, int code) { words.emplace(key, code); }, failure))
       return false;
     for (int i = 0; i < 3; ++i) {
       if (word_tables[i] && !same_records(words, *word_tables[i]))
-        return slu::failed(failure, std::string("not the word table of ") + word_owners[i] + ":",
-                           word_file);
+        return failed(failure, std::string("not the word table of ") + word_owners[i] + ":",
+                      word_file);
     }
   }
   if (const fst::SymbolTable *table = model.OutputSymbols()) {
-    std::vector<slu::ActionEntry> entries;
-    if (!slu::read_action_table(action_file, &entries, failure)) return false;
+    std::vector<ActionEntry> entries;
+    if (!read_action_table(action_file, &entries, failure)) return false;
     Records actions;
-    for (const slu::ActionEntry &entry : entries) actions.emplace(entry.text, entry.code);
+    for (const ActionEntry &entry : entries) actions.emplace(entry.text, entry.code);
     if (!same_records(actions, *table))
-      return slu::failed(failure, std::string("not the action table of ") + model_file + ":",
-                         action_file);
+      return failed(failure, std::string("not the action table of ") + model_file + ":",
+                    action_file);
   }
   return true;
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine

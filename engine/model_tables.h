@@ -12,7 +12,7 @@
 
 #include "failure.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 // A table file and the symbol table a transducer carries agree when they
 // hold the same records: the same texts, each with the same number, where
@@ -29,8 +29,8 @@ namespace quiro {
 // failures.
 bool check_model_tables(const fst::StdVectorFst &model, const char *model_file,
                         const fst::StdVectorFst &clean, const char *clean_file,
-                        const char *word_file, const char *action_file, slu::Failure *failure);
+                        const char *word_file, const char *action_file, Failure *failure);
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_MODEL_TABLES_H

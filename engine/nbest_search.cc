@@ -5,7 +5,7 @@
 
 #include "action_alignment.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 void NbestSearch::run(const ArcTable &model, const Lattice &lattice, const CleanInput &input,
                       int nbest, SearchResult &out) {
@@ -131,4 +131,4 @@ void NbestSearch::enqueue(int id) {
   std::push_heap(queue_.begin(), queue_.end(), Later());
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine

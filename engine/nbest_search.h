@@ -27,7 +27,7 @@
 #include "lattice_search.h"
 #include "search_containers.h"
 
-namespace quiro {
+namespace slu::internal::engine {
 
 class NbestSearch {
  public:
@@ -96,6 +96,6 @@ class NbestSearch {
   KeyTable emitted_;   // the sequences of the analyses given
 };
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_NBEST_SEARCH_H

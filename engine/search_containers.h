@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace quiro {
+namespace slu::internal::engine {
 
 // A growing array in blocks of a fixed size: it grows without copying, and
 // its blocks are small enough for the allocator to hand the same memory from
@@ -105,6 +105,6 @@ inline std::uint64_t pair_key(int a, int b) {
          static_cast<std::uint32_t>(b);
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::engine
 
 #endif  // ENGINE_SEARCH_CONTAINERS_H

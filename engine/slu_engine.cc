@@ -18,17 +18,21 @@
 #include "text_scan.h"
 #include "zeb_liblex.h"
 
+namespace engine = slu::internal::engine;
+
 namespace {
 
 using fst::StdVectorFst;
 
 // Reads the action table into a new lexicon of the registry.
 int load_action_table(const char *filename) {
-  std::vector<slu::ActionEntry> entries;
-  slu::Failure failure;
-  if (!slu::read_action_table(filename, &entries, &failure)) slu::report_failure(failure);
+  std::vector<slu::internal::ActionEntry> entries;
+  slu::internal::Failure failure;
+  if (!slu::internal::read_action_table(filename, &entries, &failure))
+    slu::internal::report_failure(failure);
   const int lexid = new_lexicon();
-  for (const slu::ActionEntry &entry : entries) add_word_lexicon(lexid, entry.text.c_str(), entry.code);
+  for (const slu::internal::ActionEntry &entry : entries)
+    add_word_lexicon(lexid, entry.text.c_str(), entry.code);
   lexicon_sort_code(lexid);
   return lexid;
 }
@@ -40,16 +44,16 @@ std::string action_text(int lexidaction, int label) {
   return code2word(lexidaction, label, &text) ? std::string(text) : std::to_string(label);
 }
 
-void append_analysis(int number, const quiro::SearchPath &analysis,
-                     const quiro::CleanInput &input, int lexidaction, std::string &out) {
+void append_analysis(int number, const engine::SearchPath &analysis,
+                     const engine::CleanInput &input, int lexidaction, std::string &out) {
   char header[64];
   std::snprintf(header, sizeof header, "# analysis %d cost %g\n", number,
                 static_cast<double>(analysis.cost));
   out += header;
-  for (const quiro::ActionLine &action : analysis.actions) {
+  for (const engine::ActionLine &action : analysis.actions) {
     out += action_text(lexidaction, action.label);
     out += '\t';
-    out += quiro::action_words(action, input);
+    out += engine::action_words(action, input);
     out += '\n';
   }
 }
@@ -70,7 +74,7 @@ struct EngineHandle : slu_t {
     if (lexidaction >= 0) delete_lexicon(lexidaction);
   }
 
-  quiro::SearchModel search;
+  engine::SearchModel search;
 };
 
 }  // namespace
@@ -81,15 +85,14 @@ extern "C" slu_t *init_slu(const char *word_file, const char *action_file,
   handle->lexidword = load_lexicon(word_file);
   handle->lexidaction = load_action_table(action_file);
   std::unique_ptr<StdVectorFst> model, clean;
-  slu::Failure failure;
-  const bool read = quiro::read_models(model_file, clean_file, &model, &clean, &handle->search,
-                                       &failure);
+  slu::internal::Failure failure;
+  const bool read =
+      engine::read_models(model_file, clean_file, &model, &clean, &handle->search, &failure);
   handle->fstModel = model.release();
   handle->fstClean = clean.release();
-  if (!read ||
-      !quiro::check_model_tables(*handle->fstModel, model_file, *handle->fstClean, clean_file,
-                                 word_file, action_file, &failure))
-    slu::report_failure(failure);
+  if (!read || !engine::check_model_tables(*handle->fstModel, model_file, *handle->fstClean,
+                                           clean_file, word_file, action_file, &failure))
+    slu::internal::report_failure(failure);
   handle->actions = new std::vector<std::string>;
   handle->words = new std::vector<std::string>;
   return handle.release();
@@ -97,18 +100,20 @@ extern "C" slu_t *init_slu(const char *word_file, const char *action_file,
 
 extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *prevword) {
   std::vector<std::string> all =
-      prevword ? slu::split_words(prevword, slu::kBlankSeparators) : std::vector<std::string>{};
+      prevword ? slu::internal::split_words(prevword, slu::internal::kBlankSeparators)
+               : std::vector<std::string>{};
   all.reserve(all.size() + (nb > 0 ? nb : 0));
   for (int i = 0; i < nb; ++i) all.emplace_back(words[i]);
 
   const int lexidword = slu->lexidword;
-  const quiro::CleanInput input = quiro::clean_input(std::move(all), [lexidword](const std::string &w) {
-    int code = -1;
-    return word2code(lexidword, w.c_str(), &code) ? code : -1;
-  });
-  const quiro::SearchResult result =
-      quiro::lattice_search(static_cast<EngineHandle *>(slu)->search, input, prevn);
-  const std::vector<quiro::SearchPath> &analyses = result.paths;
+  const engine::CleanInput input =
+      engine::clean_input(std::move(all), [lexidword](const std::string &w) {
+        int code = -1;
+        return word2code(lexidword, w.c_str(), &code) ? code : -1;
+      });
+  const engine::SearchResult result =
+      engine::lattice_search(static_cast<EngineHandle *>(slu)->search, input, prevn);
+  const std::vector<engine::SearchPath> &analyses = result.paths;
 
   std::string out;
   if (analyses.empty()) out = "# no analysis\n";
@@ -130,7 +135,7 @@ extern "C" int run_slu(slu_t *slu, char **words, int nb, int prevn, const char *
   *slu->words = input.words;
   slu->actions->clear();
   if (!analyses.empty()) {
-    for (const quiro::ActionLine &action : analyses.front().actions)
+    for (const engine::ActionLine &action : analyses.front().actions)
       slu->actions->push_back(action_text(slu->lexidaction, action.label));
   }
   return static_cast<int>(analyses.size());

@@ -4,8 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string path = input_file(data, size);
-  slu::Failure failure;
-  slu::action_strings::ActionList actions;
-  slu::action_strings::load_action(path.c_str(), &actions, &failure);
+  slu::internal::Failure failure;
+  slu::internal::action_strings::ActionList actions;
+  slu::internal::action_strings::load_action(path.c_str(), &actions, &failure);
   return 0;
 }

@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string prefix = (fresh_scratch_folder() / "out").string();
-  slu::Failure failure;
-  slu::compiler::compile_grammar_text(std::string_view(reinterpret_cast<const char *>(data), size),
-                                      prefix, &failure);
+  slu::internal::Failure failure;
+  slu::internal::compiler::compile_grammar_text(
+      std::string_view(reinterpret_cast<const char *>(data), size), prefix, &failure);
   return 0;
 }

@@ -34,20 +34,20 @@ std::string stretched(std::string_view text, std::size_t size) {
 // file left out of its first line (its bytes still taken), one "\r" before
 // the "\n" dropped, and a text longer than kMaxLineBytes (neither counted)
 // left empty and marked.
-std::vector<slu::InputLine> expected_lines(const std::vector<std::string> &files) {
+std::vector<slu::internal::InputLine> expected_lines(const std::vector<std::string> &files) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  std::vector<slu::InputLine> lines;
+  std::vector<slu::internal::InputLine> lines;
   for (const std::string &content : files) {
     for (std::size_t at = 0; at < content.size();) {
       const std::size_t newline = content.find('\n', at);
       const std::size_t end = newline == std::string::npos ? content.size() : newline;
-      slu::InputLine line;
+      slu::internal::InputLine line;
       line.bytes = end - at + (newline == std::string::npos ? 0 : 1);
       std::string_view text = std::string_view(content).substr(at, end - at);
       if (at == 0 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      line.too_long = text.size() > slu::kMaxLineBytes;
+      line.too_long = text.size() > slu::internal::kMaxLineBytes;
       if (!line.too_long) line.text = std::string(text);
       lines.push_back(line);
       at = end + 1;
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (data[0] == 1 || data[0] == 2) first = stretched(first, std::size_t{64} << 10);
   if (data[0] == 3) {
     const std::size_t end = std::min(first.find('\n'), first.size());
-    first = stretched(std::string_view(first).substr(0, end), slu::kMaxLineBytes) +
+    first = stretched(std::string_view(first).substr(0, end), slu::internal::kMaxLineBytes) +
             first.substr(end);
   }
   const std::filesystem::path &folder = fresh_scratch_folder();
@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(f);
   }
 
-  const std::vector<slu::InputLine> expected = expected_lines(contents);
-  slu::InputLines reader(files);
-  slu::InputLine line;
-  slu::Failure failure;
+  const std::vector<slu::internal::InputLine> expected = expected_lines(contents);
+  slu::internal::InputLines reader(files);
+  slu::internal::InputLine line;
+  slu::internal::Failure failure;
   std::size_t n = 0;
   for (; reader.next(&line, &failure); ++n) {
     if (n == expected.size()) mismatch("the number of lines", n);

@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     at = next == std::string_view::npos ? next : next + 1;
   }
 
-  slu::CompiledGrammar grammar;
-  slu::Failure failure;
-  if (!slu::read_compiled_grammar(prefix, &grammar, &failure)) return 0;
-  slu::Models models;
-  slu::build_models(grammar, &models, &failure);
+  slu::internal::CompiledGrammar grammar;
+  slu::internal::Failure failure;
+  if (!slu::internal::read_compiled_grammar(prefix, &grammar, &failure)) return 0;
+  slu::internal::Models models;
+  slu::internal::build_models(grammar, &models, &failure);
   return 0;
 }

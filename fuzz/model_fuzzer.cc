@@ -16,31 +16,34 @@
 #include "slu_constants.h"
 #include "lattice_search.h"
 
+namespace engine = slu::internal::engine;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string prefix = (fresh_scratch_folder() / "g").string();
-  slu::Failure failure;
-  slu::compiler::GrammarSources sources;
-  if (!slu::compiler::compile_grammar_text(
+  slu::internal::Failure failure;
+  slu::internal::compiler::GrammarSources sources;
+  if (!slu::internal::compiler::compile_grammar_text(
           std::string_view(reinterpret_cast<const char *>(data), size), prefix, &failure, &sources))
     return 0;
-  slu::CompiledGrammar grammar;
-  slu::Models models;
-  if (!slu::read_compiled_grammar(prefix, &grammar, &failure) ||
-      !slu::build_models(grammar, &models, &failure))
+  slu::internal::CompiledGrammar grammar;
+  slu::internal::Models models;
+  if (!slu::internal::read_compiled_grammar(prefix, &grammar, &failure) ||
+      !slu::internal::build_models(grammar, &models, &failure))
     return 0;
-  quiro::SearchModel search;
-  quiro::UnusableModel why;
-  if (!quiro::SearchModel::prepare(models.model, models.clean, &search, &why)) std::abort();
+  engine::SearchModel search;
+  engine::UnusableModel why;
+  if (!engine::SearchModel::prepare(models.model, models.clean, &search, &why)) std::abort();
 
   std::vector<std::string> words;
-  for (const slu::compiler::KeywordSource &keyword : sources.keywords) {
+  for (const slu::internal::compiler::KeywordSource &keyword : sources.keywords) {
     for (const std::string &word : keyword.words) {
-      if (words.size() < static_cast<std::size_t>(slu::kMaxUtteranceWords)) words.push_back(word);
+      if (words.size() < static_cast<std::size_t>(slu::internal::kMaxUtteranceWords))
+        words.push_back(word);
     }
   }
   const fst::SymbolTable &table = *grammar.words;
-  const quiro::CleanInput input = quiro::clean_input(
+  const engine::CleanInput input = engine::clean_input(
       std::move(words), [&table](const std::string &w) { return static_cast<int>(table.Find(w)); });
-  quiro::lattice_search(search, input, 2);
+  engine::lattice_search(search, input, 2);
   return 0;
 }

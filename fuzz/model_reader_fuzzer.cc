@@ -27,10 +27,10 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string path = input_file(data, size, "model.fst");
   std::unique_ptr<fst::StdVectorFst> model;
-  slu::Failure failure;
-  if (!quiro::read_model(path.c_str(), &model, &failure)) return 0;
+  slu::internal::Failure failure;
+  if (!slu::internal::engine::read_model(path.c_str(), &model, &failure)) return 0;
 
-  const quiro::ArcTable table(*model);
+  const slu::internal::engine::ArcTable table(*model);
   if (table.num_states() != model->NumStates()) mismatch("state count", -1, -1);
   if (table.start() != model->Start()) mismatch("start state", -1, -1);
   for (int s = 0; s < table.num_states(); ++s) {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const auto [first, last] = table.arcs_reading(s, label);
       if (last - first != static_cast<int>(labels.count(label))) mismatch("arc count", s, label);
       for (int k = first; k < last; ++k) {
-        const quiro::SearchArc &arc = table.arc(k);
+        const slu::internal::engine::SearchArc &arc = table.arc(k);
         if (arc.ilabel != label) mismatch("input label", s, label);
         if (arc.nextstate < 0 || arc.nextstate >= table.num_states())
           mismatch("next state", s, label);

@@ -50,14 +50,14 @@ bool is_space(utf8proc_int32_t c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data), size);
   std::vector<std::string> words = {"kept"};
-  slu::append_normalized_words(text, &words);
+  slu::internal::append_normalized_words(text, &words);
   if (words.front() != "kept") broken("an earlier word changed", words.front());
   words.erase(words.begin());
 
   std::vector<utf8proc_int32_t> points;
   for (const std::string &word : words) {
     if (word.empty()) broken("empty word", word);
-    if (word.find_first_of(slu::kBlankSeparators) != std::string::npos)
+    if (word.find_first_of(slu::internal::kBlankSeparators) != std::string::npos)
       broken("separator in a word", word);
     if (!code_points(word, &points)) continue;
     for (const utf8proc_int32_t c : points) {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (is_punctuation(points.front()) || is_punctuation(points.back()))
       broken("punctuation at an end", word);
   }
-  if (slu::normalized_key(text) != slu::join_words(words, " "))
-    broken("key and words differ", slu::normalized_key(text));
+  if (slu::internal::normalized_key(text) != slu::internal::join_words(words, " "))
+    broken("key and words differ", slu::internal::normalized_key(text));
   return 0;
 }

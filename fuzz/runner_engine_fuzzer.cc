@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   survive_fatal([&] {
     // fmemopen refuses an empty buffer: empty input is no word at all.
     if (std::FILE *in = fmemopen(input.data(), input.size(), "r")) {
-      slu::Failure failure;
-      const bool read = quiro::read_words(in, &words, &failure);
+      slu::internal::Failure failure;
+      const bool read = slu::internal::engine::read_words(in, &words, &failure);
       std::fclose(in);
       if (!read) return;  // more words than a run may hold
     }

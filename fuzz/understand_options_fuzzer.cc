@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<const char *> argv;
   for (const std::string &a : args) argv.push_back(a.c_str());
 
-  slu::UnderstandSettings settings;
-  slu::Failure failure;
-  if (slu::parse_understand_settings(static_cast<int>(argv.size()), argv.data(), &settings,
-                                     &failure)) {
+  slu::internal::UnderstandSettings settings;
+  slu::internal::Failure failure;
+  if (slu::internal::parse_understand_settings(static_cast<int>(argv.size()), argv.data(),
+                                               &settings, &failure)) {
     if (settings.help) return 0;
     if (settings.request.nbest < 1 || settings.request.nbest > slu::kMaxAnalyses) __builtin_trap();
     if (settings.jobs < 1 || settings.jobs > 1024) __builtin_trap();

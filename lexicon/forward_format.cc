@@ -7,7 +7,7 @@
 
 #include "text_scan.h"
 
-namespace zeb {
+namespace slu::internal::lexicon {
 
 namespace {
 
@@ -27,7 +27,7 @@ char *field_end(char *p, char *end) {
 
 bool read_code(const char *field, const char *end, int *code) {
   const std::optional<int> value =
-      slu::parse_int(std::string_view(field, static_cast<std::size_t>(end - field)));
+      parse_int(std::string_view(field, static_cast<std::size_t>(end - field)));
   if (value) *code = *value;
   return value.has_value();
 }
@@ -52,4 +52,4 @@ bool parse_forward_line(char *line, int *previous_code, int *code) {
   return true;
 }
 
-}  // namespace zeb
+}  // namespace slu::internal::lexicon

@@ -10,7 +10,7 @@
 #include "failure.h"
 #include "unique_file.h"
 
-namespace zeb {
+namespace slu::internal::lexicon {
 
 // Lines are read into a buffer of this size: a longer line arrives in
 // parts, each parsed as a line of its own.
@@ -58,20 +58,18 @@ ForwardRead read_forward_lexicon(std::FILE *file, Record record) {
 // false with "can't open:" (the file can't be opened, or read) or "bad
 // format in:" and the path.
 template <class Record>
-bool read_forward_lexicon_file(const char *path, Record record, slu::Failure *failure) {
-  const slu::UniqueFile file = slu::open_file(path, "r");
-  if (!file) return slu::failed(failure, "can't open:", path);
+bool read_forward_lexicon_file(const char *path, Record record, Failure *failure) {
+  const UniqueFile file = open_file(path, "r");
+  if (!file) return failed(failure, "can't open:", path);
   switch (read_forward_lexicon(file.get(), record)) {
-    case ForwardRead::kBadFormat:
-      return slu::failed(failure, "bad format in:", path);
-    case ForwardRead::kReadError:
-      return slu::failed(failure, "can't open:", path);
+    case ForwardRead::kBadFormat: return failed(failure, "bad format in:", path);
+    case ForwardRead::kReadError: return failed(failure, "can't open:", path);
     case ForwardRead::kDone:
       break;
   }
   return true;
 }
 
-}  // namespace zeb
+}  // namespace slu::internal::lexicon
 
 #endif  // LEXICON_FORWARD_FORMAT_H

@@ -19,7 +19,7 @@
 #include "action_table.h"
 #include "zeb_liblex.h"
 
-namespace zeb {
+namespace slu::internal::lexicon {
 
 // Inserts a record of a copy of key and code into tree, with rebalancing,
 // unless key is present (the first record of a key wins), and returns the
@@ -32,8 +32,8 @@ zeb_avl_t insert_record(zeb_avl_t tree, const char *key, int code, bool counted)
 // (add_word_lexicon; a key ends at its first NUL byte) and then sorted
 // (lexicon_sort_code). Touches no state of the library (its nodes are not
 // counted), so calls on several threads are safe.
-std::unordered_map<int, std::string> code_texts(const std::vector<slu::ActionEntry> &records);
+std::unordered_map<int, std::string> code_texts(const std::vector<ActionEntry> &records);
 
-}  // namespace zeb
+}  // namespace slu::internal::lexicon
 
 #endif  // LEXICON_RECORD_TREE_H

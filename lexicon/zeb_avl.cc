@@ -387,7 +387,7 @@ zeb_avl_t zeb_avl_code2word(zeb_avl_t *tabl, int nb, int code, int *index) {
 
 }  // extern "C"
 
-namespace zeb {
+namespace slu::internal::lexicon {
 
 zeb_avl_t insert_record(zeb_avl_t tree, const char *key, int code, bool counted) {
   if (key == nullptr) return tree;
@@ -400,16 +400,16 @@ zeb_avl_t insert_record(zeb_avl_t tree, const char *key, int code, bool counted)
   return tree;
 }
 
-std::unordered_map<int, std::string> code_texts(const std::vector<slu::ActionEntry> &records) {
+std::unordered_map<int, std::string> code_texts(const std::vector<ActionEntry> &records) {
   // The lexicon's tree and table, built as add_word_lexicon and
   // lexicon_sort_code build them.
   zeb_avl_t tree = nullptr;
-  for (const slu::ActionEntry &record : records)
+  for (const ActionEntry &record : records)
     tree = insert_record(tree, record.text.c_str(), record.code, /*counted=*/false);
   int size = 0;
   zeb_avl_t *table = zeb_avl_tree2table_freq(tree, &size);
   std::unordered_map<int, std::string> texts;
-  for (const slu::ActionEntry &record : records) {
+  for (const ActionEntry &record : records) {
     if (record.code < 0 || texts.count(record.code) > 0) continue;
     if (const zeb_avl_t node = zeb_avl_code2word(table, size, record.code, nullptr))
       texts.emplace(record.code, node->info->key_string);
@@ -419,4 +419,4 @@ std::unordered_map<int, std::string> code_texts(const std::vector<slu::ActionEnt
   return texts;
 }
 
-}  // namespace zeb
+}  // namespace slu::internal::lexicon

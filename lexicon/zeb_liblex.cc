@@ -16,6 +16,8 @@
 #include "unique_file.h"
 #include "zeb_liblex.h"
 
+namespace lexicon = slu::internal::lexicon;
+
 extern "C" {
 int Nb_Avl_Lexicon = 0;
 zeb_avl_t T_avl_lexicon[MAX_LEXICON_AVL];
@@ -57,11 +59,11 @@ int claim_lexicon_id() {
 // Inserts a copy of key with code unless the key is present.
 void store_record(int lexid, const char *key, int code) {
   if (code > T_avl_lexicon_max_code[lexid]) T_avl_lexicon_max_code[lexid] = code;
-  T_avl_lexicon[lexid] = zeb::insert_record(T_avl_lexicon[lexid], key, code, /*counted=*/true);
+  T_avl_lexicon[lexid] = lexicon::insert_record(T_avl_lexicon[lexid], key, code, /*counted=*/true);
 }
 
-slu::UniqueFile open_lexicon_file(const char *filename) {
-  slu::UniqueFile f = slu::open_file(filename, "r");
+slu::internal::UniqueFile open_lexicon_file(const char *filename) {
+  slu::internal::UniqueFile f = slu::internal::open_file(filename, "r");
   if (!f) ERREUR("can't open:", filename);
   return f;
 }
@@ -69,14 +71,14 @@ slu::UniqueFile open_lexicon_file(const char *filename) {
 // Inverse line: code key [anything].
 void load_inverse_line(int lexid, char *line, const char *filename) {
   char *end = line + std::strlen(line);
-  char *first = zeb::skip_separators(line, end);
+  char *first = lexicon::skip_separators(line, end);
   if (first == end) ERREUR("bad inv (code word) format:", line);
   int code;
-  if (!zeb::read_code(first, end, &code)) ERREUR("bad format in:", filename);
-  char *key = zeb::skip_separators(zeb::field_end(first, end), end);
+  if (!lexicon::read_code(first, end, &code)) ERREUR("bad format in:", filename);
+  char *key = lexicon::skip_separators(lexicon::field_end(first, end), end);
   // A code without a key would make a record that no tree may hold.
   if (key == end) ERREUR("bad inv (code word) format:", line);
-  *zeb::field_end(key, end) = '\0';
+  *lexicon::field_end(key, end) = '\0';
   store_record(lexid, key, code);
 }
 
@@ -87,15 +89,15 @@ int load(const char *filename, Format format) {
   T_avl_lexicon_max_code[lexid] = 0;
   T_avl_lexicon[lexid] = nullptr;
   if (format == Format::kForward) {
-    slu::Failure failure;
-    if (!zeb::read_forward_lexicon_file(
+    slu::internal::Failure failure;
+    if (!lexicon::read_forward_lexicon_file(
             filename, [lexid](const char *key, int code) { store_record(lexid, key, code); },
             &failure))
-      slu::report_failure(failure);
+      slu::internal::report_failure(failure);
   } else {
-    const slu::UniqueFile file = open_lexicon_file(filename);
-    char buf[zeb::kLexiconLineBuffer];
-    while (std::fgets(buf, zeb::kLexiconLineBuffer, file.get()) != nullptr)
+    const slu::internal::UniqueFile file = open_lexicon_file(filename);
+    char buf[lexicon::kLexiconLineBuffer];
+    while (std::fgets(buf, lexicon::kLexiconLineBuffer, file.get()) != nullptr)
       load_inverse_line(lexid, buf, filename);
     // A file that opens but can't be read (a folder) is not an empty lexicon.
     if (std::ferror(file.get())) ERREUR("can't open:", filename);

@@ -14,7 +14,7 @@
 #include "wav.h"
 #include "word_errors.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -262,4 +262,4 @@ int slu_listen_main(int argc, char **argv) {
   return failures > 0 ? 1 : 0;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -14,7 +14,7 @@
 #include "recogniser.h"
 #include "slu/understand.h"
 
-namespace slu {
+namespace slu::internal {
 
 // The recogniser's files for a model: those made from its grammar
 // (<prefix>_speech.dic and <prefix>_speech.lm), or the English model's own
@@ -50,6 +50,6 @@ bool listen_stream(int fd, Recogniser &recogniser, const UtteranceHandler &utter
 // The whole program; returns its exit status (fatal errors end it).
 int slu_listen_main(int argc, char **argv);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // LISTEN_LISTEN_H

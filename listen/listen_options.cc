@@ -7,7 +7,7 @@
 #include "gnu_options.h"
 #include "recogniser.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool parse_listen_settings(int argc, const char *const *argv, ListenSettings *se
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -8,7 +8,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 struct ListenSettings {
   std::string model;  // the prefix of the model and of its speech resources
@@ -28,6 +28,6 @@ struct ListenSettings {
 bool parse_listen_settings(int argc, const char *const *argv, ListenSettings *settings,
                            Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // LISTEN_LISTEN_OPTIONS_H

@@ -2,4 +2,4 @@
 // utterance (or checks WAV files against expected actions).
 #include "listen.h"
 
-int main(int argc, char **argv) { return slu::slu_listen_main(argc, argv); }
+int main(int argc, char **argv) { return slu::internal::slu_listen_main(argc, argv); }

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -204,4 +204,4 @@ bool Recogniser::decode(const std::int16_t *samples, std::size_t count,
   return finish(out, failure);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -13,7 +13,7 @@
 #include "failure.h"
 #include "slu/understand.h"
 
-namespace slu {
+namespace slu::internal {
 
 // The English model of Debian's pocketsphinx-en-us.
 constexpr char kEnglishModelDir[] = "/usr/share/pocketsphinx/model/en-us";
@@ -70,6 +70,6 @@ class Recogniser {
 // (<s>, </s>, <unk>) aside. False with *failure when the file can't be read.
 bool arpa_words(const std::string &path, std::vector<std::string> *words, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // LISTEN_RECOGNISER_H

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -76,4 +76,4 @@ bool read_wav(const std::string &path, std::vector<std::int16_t> *samples, Failu
   return parse_wav(bytes, path, samples, failure);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -10,7 +10,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // The sample rate of the recogniser's acoustic model.
 constexpr int kSampleRate = 16000;
@@ -27,6 +27,6 @@ bool read_wav(const std::string &path, std::vector<std::int16_t> *samples, Failu
 bool parse_wav(std::string_view bytes, const std::string &name, std::vector<std::int16_t> *samples,
                Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // LISTEN_WAV_H

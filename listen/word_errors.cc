@@ -6,7 +6,7 @@
 
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -35,4 +35,4 @@ long word_errors(std::string_view said, std::string_view heard) {
 
 long word_count(std::string_view text) { return static_cast<long>(words_of(text).size()); }
 
-}  // namespace slu
+}  // namespace slu::internal

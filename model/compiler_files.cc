@@ -16,7 +16,7 @@
 #include "text_scan.h"
 #include "unique_file.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -165,4 +165,4 @@ bool compile_text_fst(const std::string &text, const std::string &name,
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -30,7 +30,7 @@
 #include "failure.h"
 #include "grammar_files.h"
 
-namespace slu {
+namespace slu::internal {
 
 // ---- The sections of an action table ---------------------------------------
 
@@ -116,6 +116,6 @@ bool compile_text_fst(const std::string &text, const std::string &name,
                       const fst::SymbolTable *ilabels, const fst::SymbolTable *olabels,
                       fst::StdVectorFst *result, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // MODEL_COMPILER_FILES_H

@@ -7,7 +7,7 @@
 
 #include <fst/util.h>
 
-namespace slu {
+namespace slu::internal {
 
 // Switches OpenFst's fatal errors off for the guard's lifetime.
 class NonFatalFstErrors {
@@ -21,6 +21,6 @@ class NonFatalFstErrors {
   bool saved_;
 };
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // MODEL_FST_ERRORS_H

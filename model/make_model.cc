@@ -16,7 +16,7 @@
 #include "slu_compile.h"
 #include "staged_files.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -97,7 +97,7 @@ bool read_compiled_grammar(const std::string &prefix, CompiledGrammar *grammar,
     return false;
 
   grammar->word_records.clear();
-  if (!zeb::read_forward_lexicon_file(
+  if (!lexicon::read_forward_lexicon_file(
           words_name.c_str(),
           [grammar](const char *key, int code) { grammar->word_records.emplace_back(key, code); },
           failure))
@@ -228,4 +228,4 @@ bool make_models_from_grammar(const std::string &grammar, const std::string &pre
   return compiler::compile_grammar_file(grammar, prefix, failure) && make_models(prefix, written, failure);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

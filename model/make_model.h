@@ -31,7 +31,7 @@
 #include "action_table.h"
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // ---- Command line ----------------------------------------------------------------
 
@@ -153,6 +153,6 @@ bool make_models(const std::string &prefix, WrittenModels *written, Failure *fai
 bool make_models_from_grammar(const std::string &grammar, const std::string &prefix,
                               WrittenModels *written, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // MODEL_MAKE_MODEL_H

@@ -14,7 +14,7 @@
 #include "fst_errors.h"
 #include "slu_constants.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -239,4 +239,4 @@ void keep_section_actions(StdVectorFst *section,
   fst::Relabel(section, no_change, foreign);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

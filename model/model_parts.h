@@ -31,7 +31,7 @@
 #include <fst/symbol-table.h>
 #include <fst/vector-fst.h>
 
-namespace slu {
+namespace slu::internal {
 
 using StdVectorFst = fst::StdVectorFst;
 
@@ -100,6 +100,6 @@ StdVectorFst understanding_model(const std::vector<StdVectorFst> &segments,
 void keep_section_actions(StdVectorFst *section,
                           const std::vector<std::pair<int, int>> &foreign);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // MODEL_MODEL_PARTS_H

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool StagedFiles::commit(Failure *failure) {
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -16,7 +16,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // Creates a new, empty temporary file beside name (in its folder) for a
 // program: ".<program>.<process id>.<n>", with the first n not taken,
@@ -50,6 +50,6 @@ class StagedFiles {
   std::vector<Staged> staged_;
 };
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // MODEL_STAGED_FILES_H

@@ -39,11 +39,11 @@ struct ModuleError {
   int line = 0;  // the grammar line, 0: none
 };
 
-[[noreturn]] void raise(const slu::Failure &failure) {
+[[noreturn]] void raise(const slu::internal::Failure &failure) {
   // A whole line, as the compiler writes it, without its "ERREUR: " frame
   // and line end, as slu_check reports it.
   if (failure.whole_line)
-    throw ModuleError{slu::compile_finding(failure).message, "", failure.line};
+    throw ModuleError{slu::internal::compile_finding(failure).message, "", failure.line};
   // The compiler's detail may be the grammar line with its line end.
   std::string detail = failure.detail;
   while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
@@ -172,7 +172,7 @@ std::shared_ptr<Model> load_model(const slu::ModelFiles &files, bool normalize,
     understander = slu::Understander::load(files, options, &error);
   }
   if (!understander) {
-    slu::Failure failure;
+    slu::internal::Failure failure;
     failure.message = error.message;
     failure.detail = error.detail;
     raise(failure);
@@ -235,20 +235,20 @@ class TemporaryFolder {
 
 std::shared_ptr<Model> build(const std::string &grammar, const std::string &prefix,
                              bool normalize) {
-  slu::Failure failure;
+  slu::internal::Failure failure;
   bool built;
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(grammar_work);
-    slu::WrittenModels written;
-    built = slu::make_models_from_grammar(grammar, prefix, &written, &failure);
+    slu::internal::WrittenModels written;
+    built = slu::internal::make_models_from_grammar(grammar, prefix, &written, &failure);
   }
   if (!built) raise(failure);
   return load_model(slu::ModelFiles::from_prefix(prefix), normalize, prefix);
 }
 
 std::shared_ptr<Model> compile(const std::string &grammar_text, bool normalize) {
-  slu::Failure failure;
+  slu::internal::Failure failure;
   std::unique_ptr<slu::Understander> understander;
   slu::LoadError error;
   {
@@ -256,10 +256,10 @@ std::shared_ptr<Model> compile(const std::string &grammar_text, bool normalize) 
     std::lock_guard<std::mutex> lock(grammar_work);
     TemporaryFolder folder;
     const std::string prefix = folder.path() + "/grammar";
-    slu::WrittenModels written;
+    slu::internal::WrittenModels written;
     // The models are loaded before the folder goes.
-    if (slu::compiler::compile_grammar_text(grammar_text, prefix, &failure) &&
-        slu::make_models(prefix, &written, &failure)) {
+    if (slu::internal::compiler::compile_grammar_text(grammar_text, prefix, &failure) &&
+        slu::internal::make_models(prefix, &written, &failure)) {
       slu::LoadOptions options;
       options.normalize = normalize;
       understander = slu::Understander::load(slu::ModelFiles::from_prefix(prefix), options, &error);
@@ -279,17 +279,17 @@ py::object json_loads(const std::string &json) {
   return py::module_::import("json").attr("loads")(text(json));
 }
 
-slu::CheckReport check(const std::string &grammar, bool all_overlaps) {
-  slu::CheckSettings settings;
+slu::internal::CheckReport check(const std::string &grammar, bool all_overlaps) {
+  slu::internal::CheckSettings settings;
   settings.grammar = grammar;
   settings.all_overlaps = all_overlaps;
-  slu::CheckReport report;
-  slu::Failure failure;
+  slu::internal::CheckReport report;
+  slu::internal::Failure failure;
   bool checked;
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(grammar_work);
-    checked = slu::check_grammar(settings, &report, &failure);
+    checked = slu::internal::check_grammar(settings, &report, &failure);
   }
   if (!checked) raise(failure);
   return report;
@@ -413,77 +413,86 @@ void bind_understanding(py::module_ &m) {
 }
 
 void bind_check(py::module_ &m) {
-  py::class_<slu::Finding>(m, "Finding", "What the checker found on one line of the grammar.")
-      .def_readonly("line", &slu::Finding::line)
-      .def_property_readonly("severity",
-                             [](const slu::Finding &f) { return slu::severity_name(f.severity); })
-      .def_property_readonly("kind", [](const slu::Finding &f) { return slu::kind_key(f.kind); })
-      .def_property_readonly("message", text_of(&slu::Finding::message))
-      .def_property_readonly("action", text_of(&slu::Finding::action))
-      .def_property_readonly("phrase", text_of(&slu::Finding::phrase))
-      .def_property_readonly("got", texts_of(&slu::Finding::got))
-      .def_property_readonly("rival", texts_of(&slu::Finding::rival))
-      .def_readonly("cost", &slu::Finding::cost)
-      .def_property_readonly("form", [](const slu::Finding &f) { return slu::form_key(f.form); })
-      .def_property_readonly("words", texts_of(&slu::Finding::words))
-      .def_property_readonly("other_words", texts_of(&slu::Finding::other_words))
-      .def_readonly("other_line", &slu::Finding::other_line)
-      .def_readonly("same_action", &slu::Finding::same_action)
-      .def_property_readonly("rule", text_of(&slu::Finding::rule))
-      .def("to_dict", [](const slu::Finding &f) { return json_loads(slu::json_finding(f)); })
-      .def("__repr__", [](const slu::Finding &f) {
-        return representation("Finding", {{"line", py::int_(f.line)},
-                                          {"severity", py::str(slu::severity_name(f.severity))},
-                                          {"kind", py::str(slu::kind_key(f.kind))},
-                                          {"message", text(f.message)}});
+  py::class_<slu::internal::Finding>(m, "Finding",
+                                     "What the checker found on one line of the grammar.")
+      .def_readonly("line", &slu::internal::Finding::line)
+      .def_property_readonly(
+          "severity",
+          [](const slu::internal::Finding &f) { return slu::internal::severity_name(f.severity); })
+      .def_property_readonly(
+          "kind", [](const slu::internal::Finding &f) { return slu::internal::kind_key(f.kind); })
+      .def_property_readonly("message", text_of(&slu::internal::Finding::message))
+      .def_property_readonly("action", text_of(&slu::internal::Finding::action))
+      .def_property_readonly("phrase", text_of(&slu::internal::Finding::phrase))
+      .def_property_readonly("got", texts_of(&slu::internal::Finding::got))
+      .def_property_readonly("rival", texts_of(&slu::internal::Finding::rival))
+      .def_readonly("cost", &slu::internal::Finding::cost)
+      .def_property_readonly(
+          "form", [](const slu::internal::Finding &f) { return slu::internal::form_key(f.form); })
+      .def_property_readonly("words", texts_of(&slu::internal::Finding::words))
+      .def_property_readonly("other_words", texts_of(&slu::internal::Finding::other_words))
+      .def_readonly("other_line", &slu::internal::Finding::other_line)
+      .def_readonly("same_action", &slu::internal::Finding::same_action)
+      .def_property_readonly("rule", text_of(&slu::internal::Finding::rule))
+      .def("to_dict",
+           [](const slu::internal::Finding &f) {
+             return json_loads(slu::internal::json_finding(f));
+           })
+      .def("__repr__", [](const slu::internal::Finding &f) {
+        return representation("Finding",
+                              {{"line", py::int_(f.line)},
+                               {"severity", py::str(slu::internal::severity_name(f.severity))},
+                               {"kind", py::str(slu::internal::kind_key(f.kind))},
+                               {"message", text(f.message)}});
       });
 
-  py::class_<slu::ActionPhrase>(m, "ActionPhrase", "An action of a section and its example phrase.")
-      .def_readonly("line", &slu::ActionPhrase::line)
-      .def_property_readonly("action", text_of(&slu::ActionPhrase::action))
-      .def_property_readonly("phrase", text_of(&slu::ActionPhrase::phrase))
-      .def("__repr__", [](const slu::ActionPhrase &p) {
+  py::class_<slu::internal::ActionPhrase>(m, "ActionPhrase",
+                                          "An action of a section and its example phrase.")
+      .def_readonly("line", &slu::internal::ActionPhrase::line)
+      .def_property_readonly("action", text_of(&slu::internal::ActionPhrase::action))
+      .def_property_readonly("phrase", text_of(&slu::internal::ActionPhrase::phrase))
+      .def("__repr__", [](const slu::internal::ActionPhrase &p) {
         return representation(
             "ActionPhrase",
             {{"line", py::int_(p.line)}, {"action", text(p.action)}, {"phrase", text(p.phrase)}});
       });
 
-  py::class_<slu::SectionReport>(m, "SectionReport",
-                                 "The findings and example phrases of a section.")
-      .def_readonly("number", &slu::SectionReport::number)
-      .def_property_readonly("id", text_of(&slu::SectionReport::id))
-      .def_readonly("line", &slu::SectionReport::line)
-      .def_readonly("phrases", &slu::SectionReport::phrases)
-      .def_readonly("findings", &slu::SectionReport::findings)
-      .def("__repr__", [](const slu::SectionReport &s) {
+  py::class_<slu::internal::SectionReport>(m, "SectionReport",
+                                           "The findings and example phrases of a section.")
+      .def_readonly("number", &slu::internal::SectionReport::number)
+      .def_property_readonly("id", text_of(&slu::internal::SectionReport::id))
+      .def_readonly("line", &slu::internal::SectionReport::line)
+      .def_readonly("phrases", &slu::internal::SectionReport::phrases)
+      .def_readonly("findings", &slu::internal::SectionReport::findings)
+      .def("__repr__", [](const slu::internal::SectionReport &s) {
         return representation(
             "SectionReport",
             {{"id", text(s.id)}, {"line", py::int_(s.line)}, {"findings", py::cast(s.findings)}});
       });
 
-  py::class_<slu::CheckReport>(m, "CheckReport", "What slu_check reports of a grammar.")
-      .def_property_readonly("grammar", text_of(&slu::CheckReport::grammar))
-      .def_readonly("findings", &slu::CheckReport::findings)
-      .def_readonly("sections", &slu::CheckReport::sections)
-      .def_readonly("actions", &slu::CheckReport::actions)
-      .def_readonly("errors", &slu::CheckReport::errors)
-      .def_readonly("warnings", &slu::CheckReport::warnings)
-      .def_readonly("notes", &slu::CheckReport::notes)
-      .def_readonly("same_action_overlaps", &slu::CheckReport::same_action_overlaps)
-      .def("status", &slu::check_status, "strict"_a = false)
+  py::class_<slu::internal::CheckReport>(m, "CheckReport", "What slu_check reports of a grammar.")
+      .def_property_readonly("grammar", text_of(&slu::internal::CheckReport::grammar))
+      .def_readonly("findings", &slu::internal::CheckReport::findings)
+      .def_readonly("sections", &slu::internal::CheckReport::sections)
+      .def_readonly("actions", &slu::internal::CheckReport::actions)
+      .def_readonly("errors", &slu::internal::CheckReport::errors)
+      .def_readonly("warnings", &slu::internal::CheckReport::warnings)
+      .def_readonly("notes", &slu::internal::CheckReport::notes)
+      .def_readonly("same_action_overlaps", &slu::internal::CheckReport::same_action_overlaps)
+      .def("status", &slu::internal::check_status, "strict"_a = false)
       .def(
           "to_json",
-          [](const slu::CheckReport &r, bool phrases, bool strict) {
-            return text(slu::json_report(r, phrases, strict));
+          [](const slu::internal::CheckReport &r, bool phrases, bool strict) {
+            return text(slu::internal::json_report(r, phrases, strict));
           },
           "phrases"_a = false, "strict"_a = false)
       .def(
           "to_dict",
-          [](const slu::CheckReport &r, bool phrases, bool strict) {
-            return json_loads(slu::json_report(r, phrases, strict));
+          [](const slu::internal::CheckReport &r, bool phrases, bool strict) {
+            return json_loads(slu::internal::json_report(r, phrases, strict));
           },
           "phrases"_a = false, "strict"_a = false)
-      .def("__repr__", [](const slu::CheckReport &r) {
+      .def("__repr__", [](const slu::internal::CheckReport &r) {
         return representation("CheckReport", {{"grammar", text(r.grammar)},
                                               {"errors", py::int_(r.errors)},
                                               {"warnings", py::int_(r.warnings)},

@@ -2,4 +2,4 @@
 // SLU engine (libquiro_slu.so).
 #include "runner.h"
 
-int main(int argc, char **argv) { return quiro::quiro_slu_main(argc, argv); }
+int main(int argc, char **argv) { return slu::internal::runner::quiro_slu_main(argc, argv); }

@@ -7,7 +7,7 @@
 #include "slu_engine.h"
 #include "text_scan.h"
 
-namespace quiro {
+namespace slu::internal::runner {
 
 namespace {
 
@@ -20,10 +20,9 @@ void print_syntax(const char *program) {
 
 }  // namespace
 
-bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failure *failure) {
+bool parse_run_settings(int argc, char **argv, RunSettings *settings, Failure *failure) {
   *settings = RunSettings{};
-  using slu::OptionValue;
-  const slu::CommandOption options[] = {
+  const CommandOption options[] = {
       {"-word", OptionValue::kText, &settings->word_file, /*required=*/true},
       {"-action", OptionValue::kText, &settings->action_file, /*required=*/true},
       {"-fstmodel", OptionValue::kText, &settings->model_file, /*required=*/true},
@@ -32,7 +31,7 @@ bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failu
       {"-prevword", OptionValue::kText, &settings->prevword},
       {"-h", OptionValue::kFlag, &settings->help},
   };
-  return slu::read_command_line(argc, argv, options, failure);
+  return read_command_line(argc, argv, options, failure);
 }
 
 namespace {
@@ -46,7 +45,7 @@ bool read_line_part(std::FILE *in, char *line) {
   while (n < MAX_INPUT_LINE - 1) {
     const int c = getc_unlocked(in);
     if (c == EOF) {
-      if (!std::ferror(in) || !slu::read_again(fileno(in))) break;
+      if (!std::ferror(in) || !read_again(fileno(in))) break;
       std::clearerr(in);
       continue;
     }
@@ -59,30 +58,30 @@ bool read_line_part(std::FILE *in, char *line) {
 
 }  // namespace
 
-bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *failure) {
+bool read_words(std::FILE *in, std::vector<std::string> *words, Failure *failure) {
   std::vector<char> line(MAX_INPUT_LINE);
   // A line comes in parts of at most MAX_INPUT_LINE - 1 bytes, and a word across
   // two parts becomes two words.
   while (read_line_part(in, line.data())) {
     bool full = false;
-    slu::for_each_word(line.data(), slu::kBlankSeparators, [&](std::string_view word) {
+    for_each_word(line.data(), kBlankSeparators, [&](std::string_view word) {
       if (words->size() + 1 >= static_cast<std::size_t>(MAX_FIELD)) {
         full = true;  // the MAX_FIELD-th word
       } else {
         words->emplace_back(word);
       }
     });
-    if (full) return slu::failed(failure, "cste MAX_FIELD too small", "");
+    if (full) return failed(failure, "cste MAX_FIELD too small", "");
   }
   // A read error (stdin a directory, or closed) is not the end of the words.
-  if (std::ferror(in)) return slu::failed(failure, "can't read:", "stdin");
+  if (std::ferror(in)) return failed(failure, "can't read:", "stdin");
   return true;
 }
 
 int quiro_slu_main(int argc, char **argv) {
   RunSettings settings;
-  slu::Failure failure;
-  if (!parse_run_settings(argc, argv, &settings, &failure)) slu::report_failure(failure);
+  Failure failure;
+  if (!parse_run_settings(argc, argv, &settings, &failure)) report_failure(failure);
   if (settings.help) {
     print_syntax(argv[0]);
     return 0;
@@ -91,7 +90,7 @@ int quiro_slu_main(int argc, char **argv) {
                         settings.model_file->c_str(), settings.clean_file->c_str());
 
   std::vector<std::string> words;
-  if (!read_words(stdin, &words, &failure)) slu::report_failure(failure);
+  if (!read_words(stdin, &words, &failure)) report_failure(failure);
   std::fprintf(stderr, "%d words read from stdin\n", static_cast<int>(words.size()));
 
   // The engine reads the words as C texts; the strings stay alive (and in
@@ -107,4 +106,4 @@ int quiro_slu_main(int argc, char **argv) {
   return 0;
 }
 
-}  // namespace quiro
+}  // namespace slu::internal::runner

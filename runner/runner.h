@@ -12,10 +12,10 @@
 #include "failure.h"
 #include "slu_constants.h"
 
-namespace quiro {
+namespace slu::internal::runner {
 
 // Capacity of the word list: a run holds at most MAX_FIELD - 1 words.
-constexpr int MAX_FIELD = slu::kMaxUtteranceWords + 1;
+constexpr int MAX_FIELD = kMaxUtteranceWords + 1;
 // Size of the input line buffer: longer lines are read in parts of 79,999
 // bytes.
 constexpr int MAX_INPUT_LINE = 80000;
@@ -37,17 +37,17 @@ struct RunSettings {
 // number, "-h" stops the walk; the first error in argument order wins. Returns false with
 // *failure set on an error. On success either settings->help is set or all
 // four files are.
-bool parse_run_settings(int argc, char **argv, RunSettings *settings, slu::Failure *failure);
+bool parse_run_settings(int argc, char **argv, RunSettings *settings, Failure *failure);
 
 // Appends the words of every line of in to *words, splitting at runs of
 // " \t\n\r". Returns false with *failure set at the MAX_FIELD-th word
 // ("cste MAX_FIELD too small") or on a read error ("can't read: stdin").
-bool read_words(std::FILE *in, std::vector<std::string> *words, slu::Failure *failure);
+bool read_words(std::FILE *in, std::vector<std::string> *words, Failure *failure);
 
 // The whole run: settings, init_slu, words, count report, run_slu, free_slu.
 // The one place where the runner's failures are reported.
 int quiro_slu_main(int argc, char **argv);
 
-}  // namespace quiro
+}  // namespace slu::internal::runner
 
 #endif  // RUNNER_RUNNER_H

@@ -6,13 +6,14 @@
 #include "serve.h"
 
 int main(int argc, char **argv) {
-  slu::Failure failure;
-  slu::ServeSettings settings;
-  if (!slu::read_serve_command_line(argc, argv, &settings, &failure)) slu::report_failure(failure);
+  slu::internal::Failure failure;
+  slu::internal::ServeSettings settings;
+  if (!slu::internal::read_serve_command_line(argc, argv, &settings, &failure))
+    slu::internal::report_failure(failure);
   if (settings.help) {
     std::fputs(settings.help_text.c_str(), stdout);
     return 0;
   }
-  if (!slu::run_server(settings, &failure)) slu::report_failure(failure);
+  if (!slu::internal::run_server(settings, &failure)) slu::internal::report_failure(failure);
   return 0;
 }

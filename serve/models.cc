@@ -12,7 +12,7 @@
 #include "make_model.h"
 #include "serve.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -243,4 +243,4 @@ std::size_t PlaygroundModels::size() const {
   return entries_.size();
 }
 
-}  // namespace slu
+}  // namespace slu::internal

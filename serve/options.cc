@@ -10,7 +10,7 @@
 #include "gnu_options.h"
 #include "serve.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string playground_folder() {
   return (program.parent_path().parent_path() / "share" / "slu" / "playground").string();
 }
 
-}  // namespace slu
+}  // namespace slu::internal

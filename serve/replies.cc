@@ -11,7 +11,7 @@
 #include "json_output.h"
 #include "serve.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -278,4 +278,4 @@ Reply playground_expect_reply(PlaygroundModels *models, std::string_view body) {
   return Reply{200, dumped(out)};
 }
 
-}  // namespace slu
+}  // namespace slu::internal

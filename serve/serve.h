@@ -31,7 +31,7 @@
 #include "slu/understand.h"
 #include "slu_check.h"
 
-namespace slu {
+namespace slu::internal {
 
 // ---- Command line ----------------------------------------------------------------
 
@@ -201,6 +201,6 @@ Reply playground_expect_reply(PlaygroundModels *models, std::string_view body);
 // address, or "can't read:" and the playground's folder.
 bool run_server(const ServeSettings &settings, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // SERVE_SERVE_H

@@ -11,7 +11,7 @@
 
 #include "serve.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -163,4 +163,4 @@ bool run_server(const ServeSettings &settings, Failure *failure) {
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

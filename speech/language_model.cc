@@ -14,7 +14,7 @@
 
 extern char **environ;
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool train_language_model(const std::vector<std::vector<std::string>> &sentences
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -8,22 +8,23 @@
 #include "speech_resources.h"
 
 int main(int argc, char **argv) {
-  slu::Failure failure;
-  slu::SpeechCommand command;
-  if (!slu::read_speech_command_line(argc, argv, &command, &failure)) slu::report_failure(failure);
+  slu::internal::Failure failure;
+  slu::internal::SpeechCommand command;
+  if (!slu::internal::read_speech_command_line(argc, argv, &command, &failure))
+    slu::internal::report_failure(failure);
   if (command.help) {
     std::fputs(command.help_text.c_str(), stdout);
-    if (!slu::flush_stdout(&failure)) slu::report_failure(failure);
+    if (!slu::internal::flush_stdout(&failure)) slu::internal::report_failure(failure);
     return 0;
   }
-  slu::SpeechReport report;
-  const bool made = slu::make_speech_resources(command.settings, &report, &failure);
+  slu::internal::SpeechReport report;
+  const bool made = slu::internal::make_speech_resources(command.settings, &report, &failure);
   for (const std::string &warning : report.warnings)
     std::fprintf(stderr, "slu_speech_resources: warning: %s\n", warning.c_str());
-  if (!made) slu::report_failure(failure);
+  if (!made) slu::internal::report_failure(failure);
   std::string line = "wrote";
   for (const std::string &file : report.files) line += " " + file;
   std::printf("%s\n", line.c_str());
-  if (!slu::flush_stdout(&failure)) slu::report_failure(failure);
+  if (!slu::internal::flush_stdout(&failure)) slu::internal::report_failure(failure);
   return 0;
 }

@@ -18,7 +18,7 @@
 #include "speech_parts.h"
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -303,4 +303,4 @@ UtteranceWords add_utterances(const std::vector<std::string> &utterances,
   return result;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -27,7 +27,7 @@
 #include "failure.h"
 #include "make_model.h"
 
-namespace slu {
+namespace slu::internal {
 
 // ---- The recogniser's dictionary ---------------------------------------------------
 
@@ -233,6 +233,6 @@ std::string dictionary_text(const std::vector<SpeechWord> &words);
 bool run_program(const std::vector<std::string> &argv, const std::string &out,
                  const std::string &err, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // SPEECH_SPEECH_PARTS_H

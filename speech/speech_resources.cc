@@ -20,7 +20,7 @@
 #include "staged_files.h"
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -274,4 +274,4 @@ bool read_speech_command_line(int argc, const char *const *argv, SpeechCommand *
   return parse_gnu_options(app, argc, argv, &command->help, &command->help_text, failure);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -30,7 +30,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // The recogniser's dictionary read by default: PocketSphinx's English one.
 inline constexpr char kDefaultSpeechDictionary[] =
@@ -102,6 +102,6 @@ struct SpeechCommand {
 bool read_speech_command_line(int argc, const char *const *argv, SpeechCommand *command,
                               Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // SPEECH_SPEECH_RESOURCES_H

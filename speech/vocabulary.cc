@@ -15,7 +15,7 @@
 #include "speech_parts.h"
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -234,4 +234,4 @@ std::string dictionary_text(const std::vector<SpeechWord> &words) {
   return text;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -10,7 +10,7 @@
 #include "slu_constants.h"
 #include "speech_parts.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::string jsgf_text(const StdVectorFst &acceptor, const fst::SymbolTable &symb
   return text;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

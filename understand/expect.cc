@@ -4,7 +4,7 @@
 
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 std::vector<std::string> best_actions(const Understanding &understanding) {
   std::vector<std::string> texts;
@@ -103,4 +103,4 @@ std::string expectation_failure(const std::string &file, long line, const Expect
          "\n  expected: " + joined(expectation.actions) + "\n  got:      " + got + "\n";
 }
 
-}  // namespace slu
+}  // namespace slu::internal

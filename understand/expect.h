@@ -9,7 +9,7 @@
 
 #include "slu/understand.h"
 
-namespace slu {
+namespace slu::internal {
 
 // One line of an utterances file: the utterance, then for each expected
 // action a tab and the action, written one of three ways:
@@ -72,6 +72,6 @@ std::string expectation_failure(const std::string &file, long line, const Expect
 std::string expectation_line_error(const std::string &file, long line,
                                    const Expectation &expectation, const char *why);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_EXPECT_H

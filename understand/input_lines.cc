@@ -11,7 +11,7 @@
 
 #include "read_again.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -65,7 +65,7 @@ bool InputLines::open_next(Failure *failure) {
     fd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
       failed_ = true;
-      return slu::failed(failure, "can't open:", name_);
+      return internal::failed(failure, "can't open:", name_);
     }
     own_fd_ = true;
   }
@@ -82,7 +82,7 @@ bool InputLines::fill(Failure *failure) {
   } while (n < 0 && read_again(fd_));
   if (n < 0) {
     failed_ = true;
-    return slu::failed(failure, "can't read:", name_);
+    return internal::failed(failure, "can't read:", name_);
   }
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -158,10 +158,10 @@ bool check_readable(const std::vector<std::string> &files, Failure *failure) {
   for (const std::string &file : files) {
     if (is_stdin(file)) continue;
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return slu::failed(failure, "can't open:", file);
+    if (fd < 0) return failed(failure, "can't open:", file);
     close(fd);
   }
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

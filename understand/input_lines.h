@@ -10,7 +10,7 @@
 
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // The longest line kept, its line end aside: a longer line is read to its
 // end but not kept.
@@ -69,6 +69,6 @@ class InputLines {
 // with "can't open:" and the first that can't.
 bool check_readable(const std::vector<std::string> &files, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_INPUT_LINES_H

@@ -8,7 +8,7 @@
 #include <rapidjson/writer.h>
 #include <utf8proc.h>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -303,4 +303,4 @@ void append_json_error(long number, const std::string &error, std::string *out) 
   json.finish(out);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

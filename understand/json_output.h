@@ -9,7 +9,7 @@
 
 #include "slu/understand.h"
 
-namespace slu {
+namespace slu::internal {
 
 // Appends to *out one line of JSON:
 //   {"line":<n>,"text":<text>,"analyses":[{"cost":<c>,"actions":[<action>,...]},...]}
@@ -38,6 +38,6 @@ void append_nbest_json_line(const std::vector<std::pair<std::string, std::string
 // The same for a line that was not kept: {"line":<n>,"analyses":[],"error":<error>}.
 void append_json_error(long number, const std::string &error, std::string *out);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_JSON_OUTPUT_H

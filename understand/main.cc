@@ -2,4 +2,4 @@
 // object per line (or checks them against expected actions).
 #include "understand_main.h"
 
-int main(int argc, char **argv) { return slu::slu_understand_main(argc, argv); }
+int main(int argc, char **argv) { return slu::internal::slu_understand_main(argc, argv); }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool parse_nbest_line(std::string_view line, std::vector<Hypothesis> *hypotheses
   return false;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

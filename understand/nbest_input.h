@@ -8,7 +8,7 @@
 
 #include "slu/understand.h"
 
-namespace slu {
+namespace slu::internal {
 
 // Reads one line holding an N-best list, in one of these forms:
 //   {"alternatives":[{"text":<t>,"confidence":<c>},...]}  (Vosk's)
@@ -20,6 +20,6 @@ namespace slu {
 bool parse_nbest_line(std::string_view line, std::vector<Hypothesis> *hypotheses,
                       std::string *error);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_NBEST_INPUT_H

@@ -7,7 +7,7 @@
 
 #include "text_scan.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::string normalized_key(std::string_view key) {
   return join_words(words, " ");
 }
 
-}  // namespace slu
+}  // namespace slu::internal

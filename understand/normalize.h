@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace slu {
+namespace slu::internal {
 
 // Appends to *out the words of text, normalised: text is split at blanks,
 // tabs, carriage returns, newlines and every Unicode space; each word gets
@@ -34,6 +34,6 @@ std::string stream_safe(std::string_view text);
 // single blanks: no input word can match it.)
 std::string normalized_key(std::string_view key);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_NORMALIZE_H

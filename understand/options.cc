@@ -12,7 +12,7 @@
 
 #include "gnu_options.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool parse_understand_settings(int argc, const char *const *argv, UnderstandSett
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -9,7 +9,7 @@
 #include "failure.h"
 #include "slu/understand.h"
 
-namespace slu {
+namespace slu::internal {
 
 struct UnderstandSettings {
   ModelFiles files;
@@ -37,6 +37,6 @@ struct UnderstandSettings {
 bool parse_understand_settings(int argc, const char *const *argv, UnderstandSettings *settings,
                                Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_OPTIONS_H

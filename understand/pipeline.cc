@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -234,4 +234,4 @@ bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSett
   return !reader.failed();
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -12,7 +12,7 @@
 #include "input_lines.h"
 #include "progress.h"
 
-namespace slu {
+namespace slu::internal {
 
 // Counts kept by the handler (the passed and failed expectations).
 struct Tally {
@@ -54,6 +54,6 @@ struct PipelineSettings {
 bool run_lines(InputLines &reader, const LineHandler &handle, const PipelineSettings &settings,
                std::FILE *out, Tally *tally, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_PIPELINE_H

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace slu {
+namespace slu::internal {
 
 std::string progress_text(long done, std::uint64_t bytes, std::uint64_t total, double seconds) {
   char text[160];
@@ -44,4 +44,4 @@ void Progress::write() {
   std::fflush(out_);
 }
 
-}  // namespace slu
+}  // namespace slu::internal

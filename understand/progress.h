@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace slu {
+namespace slu::internal {
 
 // The text of the line after `seconds`, with `done` utterances read from
 // `bytes` of an input of `total` bytes.
@@ -34,6 +34,6 @@ class Progress {
   std::uint64_t bytes_ = 0;
 };
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_PROGRESS_H

@@ -8,7 +8,7 @@
 #include "normalize.h"
 #include "record_tree.h"
 
-namespace slu {
+namespace slu::internal {
 
 bool read_word_table(const std::string &path, bool normalize, WordTable *table,
                      std::vector<std::string> *warnings, Failure *failure) {
@@ -32,7 +32,7 @@ bool read_word_table(const std::string &path, bool normalize, WordTable *table,
                           "\": the first is kept");
     }
   };
-  return zeb::read_forward_lexicon_file(path.c_str(), record, failure);
+  return lexicon::read_forward_lexicon_file(path.c_str(), record, failure);
 }
 
 bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *failure) {
@@ -42,11 +42,11 @@ bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *fai
   const std::vector<ActionRecord> records = action_records(entries);
   std::unordered_map<std::string_view, std::size_t> first_of_text;  // entry index
   for (std::size_t i = 0; i < entries.size(); ++i) first_of_text.emplace(entries[i].text, i);
-  for (auto &[code, text] : zeb::code_texts(entries)) {
+  for (auto &[code, text] : lexicon::code_texts(entries)) {
     const ActionRecord &record = records[first_of_text.at(text)];
     texts->emplace(code, TableAction{std::move(text), record});
   }
   return true;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

@@ -11,7 +11,7 @@
 #include "action_text.h"
 #include "failure.h"
 
-namespace slu {
+namespace slu::internal {
 
 // Word to code, as word2code answers on the lexicon that load_lexicon reads
 // from the same file: the first record of a key wins.
@@ -39,6 +39,6 @@ using ActionTexts = std::unordered_map<int, TableAction>;
 // Reads the action table at path; read_action_table's failures.
 bool read_action_texts(const std::string &path, ActionTexts *texts, Failure *failure);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_TABLES_H

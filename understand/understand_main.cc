@@ -14,7 +14,7 @@
 #include "pipeline.h"
 #include "progress.h"
 
-namespace slu {
+namespace slu::internal {
 
 namespace {
 
@@ -142,4 +142,4 @@ int slu_understand_main(int argc, char **argv) {
   return tally.failed > 0 ? 1 : 0;
 }
 
-}  // namespace slu
+}  // namespace slu::internal

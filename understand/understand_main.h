@@ -2,13 +2,13 @@
 #ifndef UNDERSTAND_UNDERSTAND_MAIN_H
 #define UNDERSTAND_UNDERSTAND_MAIN_H
 
-namespace slu {
+namespace slu::internal {
 
 // The whole run: settings, loading, the lines through the understander
 // (JSON lines, or the --expect report), and the one place where the
 // program's fatal errors are reported. Returns the exit status.
 int slu_understand_main(int argc, char **argv);
 
-}  // namespace slu
+}  // namespace slu::internal
 
 #endif  // UNDERSTAND_UNDERSTAND_MAIN_H

@@ -22,11 +22,14 @@
 
 namespace slu {
 
+// The public API is defined over the internals.
+using namespace internal;
+
 // The public header can't include the project's common headers: its own
 // copies of the limits must stay the programs' limits.
 static_assert(kMaxWords == kMaxUtteranceWords, "the word limit is quiro_slu's");
-static_assert(kMaxAnalyses == quiro::kMaxAnalyses, "the most analyses are the engine's");
-static_assert(kMaxAnswerSize == quiro::kMaxAnswerSize, "the answer size is the engine's");
+static_assert(kMaxAnalyses == engine::kMaxAnalyses, "the most analyses are the engine's");
+static_assert(kMaxAnswerSize == engine::kMaxAnswerSize, "the answer size is the engine's");
 
 ModelFiles ModelFiles::from_prefix(const std::string &prefix) {
   return {prefix + kWordTableSuffix, prefix + kActionTableSuffix, prefix + kModelSuffix,
@@ -42,7 +45,7 @@ const char kNoAnalysisWithinBudget[] = "no analysis within the search budget";
 struct Understander::Impl {
   WordTable words;
   ActionTexts actions;
-  quiro::SearchModel search;
+  engine::SearchModel search;
   bool normalize = false;
   std::vector<std::string> warnings;
 
@@ -63,7 +66,7 @@ struct Understander::Impl {
 
   // The actions of path into *analysis: each action line with what its text
   // says, the slot lines of a keyword folded into the keyword's action.
-  void fill_analysis(const quiro::SearchPath &path, const std::vector<std::string> &said,
+  void fill_analysis(const engine::SearchPath &path, const std::vector<std::string> &said,
                      Analysis *analysis) const;
 };
 
@@ -97,13 +100,13 @@ bool is_slot_line(const TableAction *known) {
 
 }  // namespace
 
-void Understander::Impl::fill_analysis(const quiro::SearchPath &path,
+void Understander::Impl::fill_analysis(const engine::SearchPath &path,
                                        const std::vector<std::string> &said,
                                        Analysis *analysis) const {
   analysis->cost = path.cost;
   std::vector<Action> &out = analysis->actions;
   std::size_t count = 0;
-  for (const quiro::ActionLine &line : path.actions) {
+  for (const engine::ActionLine &line : path.actions) {
     const auto found = actions.find(line.label);
     const TableAction *known = found != actions.end() ? &found->second : nullptr;
     const auto first = said.begin() + line.first_word, last = said.begin() + line.end_word;
@@ -173,7 +176,7 @@ void Understander::Impl::fill_analysis(const quiro::SearchPath &path,
 
 void Understander::Impl::understand(std::vector<std::string> utterance, const Request &request,
                                     Understanding *out) const {
-  out->asked = std::clamp(request.nbest, 1, quiro::kMaxAnalyses);
+  out->asked = std::clamp(request.nbest, 1, engine::kMaxAnalyses);
   out->budget_reached = false;
   out->error.clear();
   if (utterance.size() > static_cast<std::size_t>(kMaxWords)) {
@@ -190,11 +193,11 @@ void Understander::Impl::understand(std::vector<std::string> utterance, const Re
   } else {
     all = std::move(utterance);
   }
-  quiro::CleanInput input = quiro::clean_input(std::move(all), [this](const std::string &w) {
+  engine::CleanInput input = engine::clean_input(std::move(all), [this](const std::string &w) {
     const auto it = words.find(w);
     return it == words.end() ? -1 : it->second;
   });
-  const quiro::SearchResult found = quiro::lattice_search(search, input, out->asked);
+  const engine::SearchResult found = engine::lattice_search(search, input, out->asked);
   out->asked = found.asked;
   out->budget_reached = found.budget_reached;
   if (found.budget_reached && found.paths.empty()) out->error = kNoAnalysisWithinBudget;
@@ -215,10 +218,10 @@ std::unique_ptr<Understander> Understander::load(const ModelFiles &files,
   std::unique_ptr<fst::StdVectorFst> model, clean;  // copied into impl->search
   if (!read_word_table(files.word, options.normalize, &impl->words, &impl->warnings, &failure) ||
       !read_action_texts(files.action, &impl->actions, &failure) ||
-      !quiro::read_models(files.model.c_str(), files.clean.c_str(), &model, &clean,
-                          &impl->search, &failure) ||
-      !quiro::check_model_tables(*model, files.model.c_str(), *clean, files.clean.c_str(),
-                                 files.word.c_str(), files.action.c_str(), &failure)) {
+      !engine::read_models(files.model.c_str(), files.clean.c_str(), &model, &clean, &impl->search,
+                           &failure) ||
+      !engine::check_model_tables(*model, files.model.c_str(), *clean, files.clean.c_str(),
+                                  files.word.c_str(), files.action.c_str(), &failure)) {
     if (error) *error = {failure.message, failure.detail};
     return nullptr;
   }

@@ -10,7 +10,7 @@
 //            over and over after its section's start words.
 // The models are built at start-up with slu_compile and slu_make_model, and
 // read as the engine reads them.
-// What is timed is quiro::lattice_search() on the words' labels (looking the
+// What is timed is engine::lattice_search() on the words' labels (looking the
 // words up is not); each case starts with one call that is not timed. After the runs, a table
 // gives each case's time per word, the ratio of the times at 10,000 and
 // 1,000 words (linear time keeps it near 10) and the peak heap memory of
@@ -34,6 +34,8 @@
 #include "lattice_search.h"
 #include "model_file.h"
 #include "zeb_liblex.h"
+
+namespace engine = slu::internal::engine;
 
 // ---- Heap use: every allocation of the process is counted, so that the
 // peak of one call can be read.
@@ -71,7 +73,7 @@ const std::string kDir = WORK_DIR;
 
 struct Engine {
   int lexidword = -1;  // the word table, in the lexicon registry
-  quiro::SearchModel search;
+  engine::SearchModel search;
 };
 Engine capacity, pizzeria;
 
@@ -85,13 +87,13 @@ void build_model(const std::string &make_grammar, const std::string &prefix, Eng
     std::fprintf(stderr, "bench_runner: can't build the model in %s\n", kDir.c_str());
     std::exit(1);
   }
-  engine.lexidword = load_lexicon((prefix + slu::kWordTableSuffix).c_str());
+  engine.lexidword = load_lexicon((prefix + slu::internal::kWordTableSuffix).c_str());
   std::unique_ptr<fst::StdVectorFst> model, clean;
-  slu::Failure failure;
-  if (!quiro::read_models((prefix + slu::kModelSuffix).c_str(),
-                          (prefix + slu::kCleanModelSuffix).c_str(), &model, &clean,
-                          &engine.search, &failure))
-    slu::report_failure(failure);
+  slu::internal::Failure failure;
+  if (!engine::read_models((prefix + slu::internal::kModelSuffix).c_str(),
+                           (prefix + slu::internal::kCleanModelSuffix).c_str(), &model, &clean,
+                           &engine.search, &failure))
+    slu::internal::report_failure(failure);
 }
 
 // The words of keyword k of the generated grammar.
@@ -138,9 +140,9 @@ const Shape kShapes[] = {{"walk", walk, &capacity},
 const int kLengths[] = {10, 100, 1000, 10000};
 
 // The words as the engine reads them, looked up in the engine's word table.
-quiro::CleanInput labels(const Engine &engine, const std::vector<std::string> &words) {
+engine::CleanInput labels(const Engine &engine, const std::vector<std::string> &words) {
   const int lexid = engine.lexidword;
-  return quiro::clean_input(words, [lexid](const std::string &w) {
+  return engine::clean_input(words, [lexid](const std::string &w) {
     int code = -1;
     return word2code(lexid, w.c_str(), &code) ? code : -1;
   });
@@ -159,11 +161,11 @@ std::map<std::string, long> peak_bytes;  // by benchmark name
 
 void BM_Understand(benchmark::State &state, const Shape &shape, int nbest) {
   const std::vector<std::string> words = shape.words(static_cast<int>(state.range(0)));
-  const quiro::CleanInput in = labels(*shape.engine, words);
-  const quiro::SearchModel &search = shape.engine->search;
-  quiro::SearchResult result = quiro::lattice_search(search, in, nbest);  // warm-up
+  const engine::CleanInput in = labels(*shape.engine, words);
+  const engine::SearchModel &search = shape.engine->search;
+  engine::SearchResult result = engine::lattice_search(search, in, nbest);  // warm-up
   for (auto _ : state) {
-    result = quiro::lattice_search(search, in, nbest);
+    result = engine::lattice_search(search, in, nbest);
     benchmark::DoNotOptimize(result);
   }
   state.counters["analyses"] = static_cast<double>(result.paths.size());
@@ -179,7 +181,7 @@ void BM_Understand(benchmark::State &state, const Shape &shape, int nbest) {
   std::thread([&] {
     const long before = heap_in_use.load();
     heap_peak = before;
-    benchmark::DoNotOptimize(quiro::lattice_search(search, in, nbest));
+    benchmark::DoNotOptimize(engine::lattice_search(search, in, nbest));
     peak = heap_peak.load() - before;
   }).join();
   peak_bytes[name(shape, nbest, static_cast<int>(state.range(0)))] = peak;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace slu::action_strings;
+using namespace slu::internal::action_strings;
 
 using test_support::captured;
 using test_support::ScratchDir;
@@ -28,7 +28,7 @@ TEST(Acceptor, LoopsOverTheSectionsOtherActionsThenTheChosenOne) {
              "action(1,1,2,\"c\",\"z\") 6\n"
              "action(11,1,3,\"d\",\"w\") 8\n"
              "action(1,2,4,\"e\",\"v\") 9\n");
-  slu::Failure failure;
+  slu::internal::Failure failure;
   ActionList actions;
   ASSERT_TRUE(load_action(path.c_str(), &actions, &failure));
   struct Case {

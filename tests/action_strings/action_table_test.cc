@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace slu::action_strings;
+using namespace slu::internal::action_strings;
 
 using test_support::ScratchDir;
 using test_support::write_file;
@@ -54,7 +54,7 @@ class ActionTable : public ::testing::Test {
   std::vector<Entry> table() const { return entries_of(actions_); }
   ScratchDir dir_;
   ActionList actions_;
-  slu::Failure failure_;
+  slu::internal::Failure failure_;
 };
 
 TEST_F(ActionTable, CompilerTableKeepsTheActionLinesInOrder) {
@@ -88,17 +88,17 @@ TEST_F(ActionTable, LineForms) {
       {"section number alone", "action(3 17\n", {{"action(3", 3, 17}}},
       {"no comma after the section", "action(7) 4\n", {{"action(7)", 7, 4}}},
       {"negative numbers", "action(-2,0) -5\n", {{"action(-2,0)", -2, -5}}},
-      {"carriage return stays after the code", "action(1,\"a\") 5\r\n",
+      {"carriage return stays after the code",
+       "action(1,\"a\") 5\r\n",
        {{"action(1,\"a\")", 1, 5}}},
-      {"runs of spaces and further tokens", "action(4,x)   6 junk more\n",
-       {{"action(4,x)", 4, 6}}},
-      {"trailing text after the code", "action(4,x) 6abc\n",
-       {{"action(4,x)", 4, 6}}},
+      {"runs of spaces and further tokens", "action(4,x)   6 junk more\n", {{"action(4,x)", 4, 6}}},
+      {"trailing text after the code", "action(4,x) 6abc\n", {{"action(4,x)", 4, 6}}},
       {"last line without newline", "action(9) 11", {{"action(9)", 9, 11}}},
-      {"a NUL byte ends the line", std::string("action(2) 6\0junk 9\naction(3) 7\n", 31),
+      {"a NUL byte ends the line",
+       std::string("action(2) 6\0junk 9\naction(3) 7\n", 31),
        {{"action(2)", 2, 6}, {"action(3)", 3, 7}}},
       {"a line longer than the buffer comes in parts",
-       std::string(slu::kLineBuffer - 1, 'x') + "action(5) 3\n",
+       std::string(slu::internal::kLineBuffer - 1, 'x') + "action(5) 3\n",
        {{"action(5)", 5, 3}}},
   };
   for (const Case &c : cases) {

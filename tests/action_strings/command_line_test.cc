@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace slu::action_strings;
+using namespace slu::internal::action_strings;
 
 // Owns an argv built from a list of arguments (program name first).
 class Argv {
@@ -64,7 +64,7 @@ TEST(CommandLine, ReadsTheFourSettings) {
   for (RunCase &c : cases) {
     SCOPED_TRACE(c.name);
     CommandLine settings;
-    slu::Failure failure;
+    slu::internal::Failure failure;
     ASSERT_TRUE(
         read_command_line(c.argv.argc(), c.argv.argv(), &settings, &failure));
     EXPECT_FALSE(settings.help);
@@ -84,7 +84,7 @@ TEST(CommandLine, HelpAtAnOptionPositionWins) {
   };
   for (Argv &argv : cases) {
     CommandLine settings;
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_TRUE(
         read_command_line(argv.argc(), argv.argv(), &settings, &failure));
     EXPECT_TRUE(settings.help);
@@ -120,7 +120,7 @@ TEST(CommandLine, FirstErrorInArgumentOrder) {
   for (ErrorCase &c : cases) {
     SCOPED_TRACE(c.name);
     CommandLine settings;
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_FALSE(
         read_command_line(c.argv.argc(), c.argv.argv(), &settings, &failure));
     EXPECT_EQ(failure.message, c.message);

@@ -37,12 +37,12 @@ class Check : public testing::Test {
   std::string report(const std::string &grammar, bool phrases = false, bool all_overlaps = false) {
     const std::string path = dir_ / "g.xml";
     write_file(path, grammar);
-    slu::CheckReport result;
-    slu::Failure failure;
-    EXPECT_TRUE(slu::check_grammar({path, "", all_overlaps, ""}, &result, &failure))
+    slu::internal::CheckReport result;
+    slu::internal::Failure failure;
+    EXPECT_TRUE(slu::internal::check_grammar({path, "", all_overlaps, ""}, &result, &failure))
         << failure.message << " " << failure.detail;
     result.grammar = "g.xml";
-    return slu::text_report(result, phrases);
+    return slu::internal::text_report(result, phrases);
   }
 
   // The findings of the report, one line each, without the section lines
@@ -319,7 +319,7 @@ TEST(Markup, RandomTextGivesFindingsOnItsLines) {
     const int count = std::rand() % 40;
     for (int i = 0; i < count; ++i) text += pieces[std::rand() % std::size(pieces)];
     const int lines = static_cast<int>(test_support::lines_of(text).size());
-    for (const slu::Finding &finding : slu::markup_findings(text)) {
+    for (const slu::internal::Finding &finding : slu::internal::markup_findings(text)) {
       EXPECT_GE(finding.line, 1) << text;
       EXPECT_LE(finding.line, lines) << text;
       EXPECT_FALSE(finding.rule.empty()) << text;
@@ -381,30 +381,31 @@ TEST(Overlaps, FormsOfTwoKeywords) {
   using Words = std::vector<std::string>;
   const struct {
     Words earlier, later;
-    slu::OverlapForm form;
+    slu::internal::OverlapForm form;
   } cases[] = {
-      {{"a", "b"}, {"a", "b"}, slu::OverlapForm::kSameWords},
-      {{"a", "b", "c"}, {"b", "c"}, slu::OverlapForm::kPartOf},
-      {{"b"}, {"a", "b", "c"}, slu::OverlapForm::kPartOf},
-      {{"a", "c"}, {"a", "b", "c"}, slu::OverlapForm::kSkipReads},  // not contiguous
-      {{"a", "b", "c", "d"}, {"a", "d"}, slu::OverlapForm::kSkipReads},
-      {{"a", "c", "d"}, {"a", "b", "c", "d"}, slu::OverlapForm::kSkipReads},
-      {{"a", "b", "c", "d"}, {"a", "c", "b", "d"}, slu::OverlapForm::kNone},  // order
-      {{"a", "b", "c"}, {"a", "c", "d"}, slu::OverlapForm::kNone},  // last word differs
-      {{"x", "a", "b"}, {"a", "b", "y"}, slu::OverlapForm::kEndStart},
-      {{"a", "y"}, {"x", "a"}, slu::OverlapForm::kEndStart},
-      {{"a", "b"}, {"c", "d"}, slu::OverlapForm::kNone},
+      {{"a", "b"}, {"a", "b"}, slu::internal::OverlapForm::kSameWords},
+      {{"a", "b", "c"}, {"b", "c"}, slu::internal::OverlapForm::kPartOf},
+      {{"b"}, {"a", "b", "c"}, slu::internal::OverlapForm::kPartOf},
+      {{"a", "c"}, {"a", "b", "c"}, slu::internal::OverlapForm::kSkipReads},  // not contiguous
+      {{"a", "b", "c", "d"}, {"a", "d"}, slu::internal::OverlapForm::kSkipReads},
+      {{"a", "c", "d"}, {"a", "b", "c", "d"}, slu::internal::OverlapForm::kSkipReads},
+      {{"a", "b", "c", "d"}, {"a", "c", "b", "d"}, slu::internal::OverlapForm::kNone},  // order
+      {{"a", "b", "c"}, {"a", "c", "d"}, slu::internal::OverlapForm::kNone},  // last word differs
+      {{"x", "a", "b"}, {"a", "b", "y"}, slu::internal::OverlapForm::kEndStart},
+      {{"a", "y"}, {"x", "a"}, slu::internal::OverlapForm::kEndStart},
+      {{"a", "b"}, {"c", "d"}, slu::internal::OverlapForm::kNone},
   };
   for (const auto &c : cases) {
-    slu::GrammarSources sources;
+    slu::internal::GrammarSources sources;
     sources.keywords.push_back({3, 1, 1, "first", c.earlier, 4});
     sources.keywords.push_back({4, 1, 1, "second", c.later, 5});
-    slu::SectionSource section;
+    slu::internal::SectionSource section;
     section.number = 1;
     section.start = {"start"};
-    const std::vector<slu::Finding> findings = slu::overlap_findings(sources, section);
+    const std::vector<slu::internal::Finding> findings =
+        slu::internal::overlap_findings(sources, section);
     const std::string words = testing::PrintToString(c.earlier) + testing::PrintToString(c.later);
-    if (c.form == slu::OverlapForm::kNone) {
+    if (c.form == slu::internal::OverlapForm::kNone) {
       EXPECT_TRUE(findings.empty()) << words << findings.front().message;
       continue;
     }
@@ -419,10 +420,10 @@ TEST_F(Check, JsonReportHasItsFields) {
   const std::string path = dir_ / "g.xml";
   write_file(path, kSection + std::string(kVariable) + keyword("pizza", "a margherita") +
                        keyword("drink", "a margherita") + kEnd);
-  slu::CheckReport result;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::check_grammar({path, "", false, ""}, &result, &failure));
-  const nlohmann::json json = nlohmann::json::parse(slu::json_report(result, true, true));
+  slu::internal::CheckReport result;
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::check_grammar({path, "", false, ""}, &result, &failure));
+  const nlohmann::json json = nlohmann::json::parse(slu::internal::json_report(result, true, true));
   EXPECT_EQ(json["grammar"], path);
   EXPECT_EQ(json["actions"], 5);
   EXPECT_EQ(json["errors"], 1);
@@ -465,8 +466,9 @@ TEST_F(Check, JsonReportHasItsFields) {
   EXPECT_EQ(overlap["other_line"], 3);
   EXPECT_EQ(overlap["other_words"], overlap["words"]);
 
-  EXPECT_FALSE(nlohmann::json::parse(slu::json_report(result, false, false))["sections"][0]
-                   .contains("phrases"));
+  EXPECT_FALSE(
+      nlohmann::json::parse(slu::internal::json_report(result, false, false))["sections"][0]
+          .contains("phrases"));
   EXPECT_EQ(json["findings"], nlohmann::json::array());
   EXPECT_EQ(json["notes"], 0);
   EXPECT_EQ(json["same_action_overlaps"], 0);
@@ -476,8 +478,9 @@ TEST_F(Check, JsonReportHasItsFields) {
   write_file(path, kSection + std::string(kVariable) + "<keyword action = \"x\">x</keyword>\n" +
                        keyword("pizza", "a margherita") + keyword("pizza", "a margherita pizza") +
                        kEnd);
-  ASSERT_TRUE(slu::check_grammar({path, "", true, ""}, &result, &failure));
-  const nlohmann::json markup = nlohmann::json::parse(slu::json_report(result, false, false));
+  ASSERT_TRUE(slu::internal::check_grammar({path, "", true, ""}, &result, &failure));
+  const nlohmann::json markup =
+      nlohmann::json::parse(slu::internal::json_report(result, false, false));
   EXPECT_EQ(markup["warnings"], 1);
   EXPECT_EQ(markup["notes"], 1);
   EXPECT_EQ(markup["same_action_overlaps"], 1);
@@ -512,16 +515,18 @@ TEST_F(Check, NothingIsLeftInTheTemporaryFolder) {
                {bad, "", true},
                {dir_.path().string(), "", false}};
   for (const auto &c : cases) {
-    slu::CheckReport result;
-    slu::Failure failure;
-    EXPECT_EQ(slu::check_grammar({c.grammar, c.draw, false, ""}, &result, &failure), c.checks) << c.grammar;
+    slu::internal::CheckReport result;
+    slu::internal::Failure failure;
+    EXPECT_EQ(slu::internal::check_grammar({c.grammar, c.draw, false, ""}, &result, &failure),
+              c.checks)
+        << c.grammar;
     EXPECT_TRUE(fs::is_empty(tmp)) << c.grammar << " " << c.draw;
   }
   // The folder is made under TMPDIR: a TMPDIR that is a file stops the check.
   setenv("TMPDIR", good.c_str(), 1);
-  slu::CheckReport result;
-  slu::Failure failure;
-  EXPECT_FALSE(slu::check_grammar({good, "", false, ""}, &result, &failure));
+  slu::internal::CheckReport result;
+  slu::internal::Failure failure;
+  EXPECT_FALSE(slu::internal::check_grammar({good, "", false, ""}, &result, &failure));
   EXPECT_EQ(failure.message, "can't write in:");
   EXPECT_EQ(failure.detail, good + "/slu_check_XXXXXX");
   if (old) {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-namespace slu {
+namespace slu::internal {
 bool operator==(const ActionEntry &a, const ActionEntry &b) {
   return a.text == b.text && a.code == b.code;
 }
-}  // namespace slu
+}  // namespace slu::internal
 
 namespace {
 
@@ -31,10 +31,10 @@ TEST(ReadActionTable, TheCodeIsAfterTheLastBlank) {
       "tab\tseparated\t4\n"
       "no_code\n"                 // one after the previous code
       "too_big 99999999999\n");  // not a number that fits: a text without code
-  std::vector<slu::ActionEntry> entries;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::read_action_table(path.c_str(), &entries, &failure));
-  const std::vector<slu::ActionEntry> expected = {
+  std::vector<slu::internal::ActionEntry> entries;
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::read_action_table(path.c_str(), &entries, &failure));
+  const std::vector<slu::internal::ActionEntry> expected = {
       {"<epsilon>", 0},
       {"<joker>", 1},
       {"change_section(1,\"greet\",\"hello\")", 2},
@@ -48,9 +48,9 @@ TEST(ReadActionTable, TheCodeIsAfterTheLastBlank) {
 
 TEST(ReadActionTable, AFileThatCantBeReadIsAFailure) {
   for (const std::string &path : {std::string(SCRATCH_DIR) + "/missing.txt", std::string(SCRATCH_DIR)}) {
-    std::vector<slu::ActionEntry> entries;
-    slu::Failure failure;
-    EXPECT_FALSE(slu::read_action_table(path.c_str(), &entries, &failure)) << path;
+    std::vector<slu::internal::ActionEntry> entries;
+    slu::internal::Failure failure;
+    EXPECT_FALSE(slu::internal::read_action_table(path.c_str(), &entries, &failure)) << path;
     EXPECT_EQ(failure.message, "can't open:");
     EXPECT_EQ(failure.detail, path);
   }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Kind = slu::ActionRecord::Kind;
+using Kind = slu::internal::ActionRecord::Kind;
 
 struct Case {
   std::string text;
@@ -16,7 +16,7 @@ struct Case {
   std::string name, content;
 };
 
-void expect_record(const slu::ActionRecord &got, const Case &c) {
+void expect_record(const slu::internal::ActionRecord &got, const Case &c) {
   EXPECT_EQ(got.kind, c.kind) << c.text;
   EXPECT_EQ(got.section, c.section) << c.text;
   EXPECT_EQ(got.sequence, c.sequence) << c.text;
@@ -54,13 +54,13 @@ TEST(ParseActionText, EveryFormOfTheCompiler) {
       {"change_section(1,\"a\")", Kind::kSequence, -1, -1, -1, "change_section(1,\"a\")", ""},
       {"slot(1,\"a\")", Kind::kSequence, -1, -1, -1, "slot(1,\"a\")", ""},
   };
-  for (const Case &c : cases) expect_record(slu::parse_action_text(c.text), c);
+  for (const Case &c : cases) expect_record(slu::internal::parse_action_text(c.text), c);
 }
 
 // The table of tests/compiler/cases/dialogue_two_sections, as the compiler
 // writes it.
 TEST(ActionRecords, SequenceActionsAndSectionEndsGetTheirPlace) {
-  const std::vector<slu::ActionEntry> entries = {
+  const std::vector<slu::internal::ActionEntry> entries = {
       {"<epsilon>", 0},
       {"<joker>", 1},
       {"change_section(1,\"ouvrir\",\"bonjour\")", 2},
@@ -82,7 +82,7 @@ TEST(ActionRecords, SequenceActionsAndSectionEndsGetTheirPlace) {
       {"action(2,1,6,\"#ENDSECTION(2)\",\"\")", 18},
       {"trailing", 19},  // nothing after it
   };
-  const std::vector<slu::ActionRecord> records = slu::action_records(entries);
+  const std::vector<slu::internal::ActionRecord> records = slu::internal::action_records(entries);
   ASSERT_EQ(records.size(), entries.size());
   expect_record(records[0], {"<epsilon>", Kind::kSequence, -1, -1, -1, "<epsilon>", ""});
   expect_record(records[3], {"fermer", Kind::kSectionEnd, 1, -1, -1, "fermer", "au revoir"});

@@ -22,7 +22,7 @@ struct Settings {
 
 struct Outcome {
   bool ok = false;
-  slu::Failure failure;
+  slu::internal::Failure failure;
   Settings settings;
 };
 
@@ -32,16 +32,16 @@ Outcome read(std::vector<std::string> args) {
   for (const std::string &arg : args) argv.push_back(arg.c_str());
   Outcome outcome;
   Settings &s = outcome.settings;
-  using slu::OptionValue;
-  const slu::CommandOption options[] = {
+  using slu::internal::OptionValue;
+  const slu::internal::CommandOption options[] = {
       {"-file", OptionValue::kText, &s.file, /*required=*/true},
       {"-words", OptionValue::kText, &s.words},
       {"-n", OptionValue::kNumber, &s.n},
       {"-section", OptionValue::kAtoi, &s.section, /*required=*/true, /*absent=*/-1},
       {"-h", OptionValue::kFlag, &s.help},
   };
-  outcome.ok = slu::read_command_line(static_cast<int>(argv.size()), argv.data(), options,
-                                      &outcome.failure);
+  outcome.ok = slu::internal::read_command_line(static_cast<int>(argv.size()), argv.data(), options,
+                                                &outcome.failure);
   return outcome;
 }
 

@@ -20,14 +20,15 @@ Words split(const std::string &text) {
 
 TEST(NumberWords, EveryFormReadsBackAsItsValue) {
   for (long long v = 0; v <= 9999; ++v) {
-    const auto forms = slu::number_forms(v);
+    const auto forms = slu::internal::number_forms(v);
     ASSERT_GE(forms.size(), 2u) << v;  // digits, and words ("six" is both languages')
-    for (const Words &form : forms) ASSERT_EQ(slu::read_number(form), v) << v;
+    for (const Words &form : forms) ASSERT_EQ(slu::internal::read_number(form), v) << v;
   }
   for (long long v : {10000LL, 21000LL, 80000LL, 200000LL, 999999LL})
-    for (const Words &form : slu::number_forms(v)) ASSERT_EQ(slu::read_number(form), v) << v;
-  EXPECT_TRUE(slu::number_forms(-1).empty());
-  EXPECT_TRUE(slu::number_forms(slu::kLargestNumber + 1).empty());
+    for (const Words &form : slu::internal::number_forms(v))
+      ASSERT_EQ(slu::internal::read_number(form), v) << v;
+  EXPECT_TRUE(slu::internal::number_forms(-1).empty());
+  EXPECT_TRUE(slu::internal::number_forms(slu::internal::kLargestNumber + 1).empty());
 }
 
 TEST(NumberWords, FormsAuthorsSay) {
@@ -58,27 +59,28 @@ TEST(NumberWords, FormsAuthorsSay) {
   };
   for (const auto &c : cases) {
     const Words said = split(c.said);
-    const auto forms = slu::number_forms(c.value);
+    const auto forms = slu::internal::number_forms(c.value);
     EXPECT_NE(std::find(forms.begin(), forms.end(), said), forms.end()) << c.said;
-    EXPECT_EQ(slu::read_number(said), c.value) << c.said;
+    EXPECT_EQ(slu::internal::read_number(said), c.value) << c.said;
   }
 }
 
 TEST(NumberWords, EnglishFormsAloneAreThoseAfterTheDigits) {
-  EXPECT_EQ(slu::english_number_forms(21), (std::vector<Words>{{"twenty", "one"}, {"twenty-one"}}));
+  EXPECT_EQ(slu::internal::english_number_forms(21),
+            (std::vector<Words>{{"twenty", "one"}, {"twenty-one"}}));
   for (long long v : {0LL, 7LL, 80LL, 105LL, 2024LL, 999999LL}) {
-    const auto all = slu::number_forms(v);
-    const auto english = slu::english_number_forms(v);
+    const auto all = slu::internal::number_forms(v);
+    const auto english = slu::internal::english_number_forms(v);
     ASSERT_FALSE(english.empty()) << v;
     ASSERT_LT(english.size(), all.size()) << v;
     EXPECT_TRUE(std::equal(english.begin(), english.end(), all.begin() + 1)) << v;
   }
-  EXPECT_TRUE(slu::english_number_forms(-1).empty());
+  EXPECT_TRUE(slu::internal::english_number_forms(-1).empty());
 }
 
 TEST(NumberWords, NotNumbers) {
   for (const char *said : {"", "kitchen", "twenty kitchen", "and one", "1234567", "12a"})
-    EXPECT_EQ(slu::read_number(split(said)), std::nullopt) << said;
+    EXPECT_EQ(slu::internal::read_number(split(said)), std::nullopt) << said;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace {
 
-using slu::IntFormat;
-using slu::parse_int;
+using slu::internal::IntFormat;
+using slu::internal::parse_int;
 
 TEST(ParseInt, EachFormatReadsWhatItsCallersNeed) {
   const IntFormat plain{};
@@ -62,12 +62,12 @@ TEST(SplitWords, RunsOfSeparatorsSplitAndEndsGiveNoWord) {
       {"   ", " ", {}},
       {"", " ", {}},
       {"x\ty z", " ", {"x\ty", "z"}},
-      {"  je\tsuis \r\n", slu::kBlankSeparators, {"je", "suis"}},
-      {" \t\r\n", slu::kBlankSeparators, {}},
-      {"x\ty\r\n  z", slu::kBlankSeparators, {"x", "y", "z"}},
+      {"  je\tsuis \r\n", slu::internal::kBlankSeparators, {"je", "suis"}},
+      {" \t\r\n", slu::internal::kBlankSeparators, {}},
+      {"x\ty\r\n  z", slu::internal::kBlankSeparators, {"x", "y", "z"}},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(slu::split_words(c.text, c.separators), c.words) << '"' << c.text << '"';
+    EXPECT_EQ(slu::internal::split_words(c.text, c.separators), c.words) << '"' << c.text << '"';
 }
 
 }  // namespace

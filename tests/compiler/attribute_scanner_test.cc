@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace slu::compiler;
+using namespace slu::internal::compiler;
 
 struct FieldCase {
   const char *line;
@@ -35,7 +35,7 @@ TEST(GetField, FindsTheFirstMatchAnywhereInTheLine) {
   };
   for (const FieldCase &c : cases) {
     std::string value = "stale";
-    slu::Failure failure;
+    slu::internal::Failure failure;
     ASSERT_TRUE(get_field(c.line, c.name, &value, &failure)) << c.line;
     EXPECT_EQ(value, c.value) << c.line << " / " << c.name;
   }
@@ -56,7 +56,7 @@ TEST(GetField, AnUnclosedValueFailsWithTheWholeLine) {
   };
   for (const FailureCase &c : cases) {
     std::string value;
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_FALSE(get_field(c.line, "id", &value, &failure)) << c.line;
     EXPECT_EQ(failure.message, c.message);
     EXPECT_EQ(failure.detail, c.line);
@@ -74,7 +74,7 @@ TEST(GetContent, TakesTheTrimmedTextBetweenTheTags) {
   };
   for (const auto &c : cases) {
     std::string content;
-    slu::Failure failure;
+    slu::internal::Failure failure;
     ASSERT_TRUE(get_content(c.first, &content, &failure)) << c.first;
     EXPECT_EQ(content, c.second);
   }
@@ -87,7 +87,7 @@ TEST(GetContent, MissingBracketsFailWithTheWholeLine) {
   };
   for (const FailureCase &c : cases) {
     std::string content;
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_FALSE(get_content(c.line, &content, &failure)) << c.line;
     EXPECT_EQ(failure.message, c.message);
     EXPECT_EQ(failure.detail, c.line);

@@ -8,11 +8,11 @@
 
 namespace {
 
-using namespace slu::compiler;
+using namespace slu::internal::compiler;
 
 struct Dictionary {
   const char *name;
-  bool (*enter)(compile_state &, const std::string &, int *, slu::Failure *);
+  bool (*enter)(compile_state &, const std::string &, int *, slu::internal::Failure *);
   int compile_state::*count;
   std::vector<std::string> compile_state::*table;
 };
@@ -25,7 +25,7 @@ const Dictionary kDictionaries[] = {
 // The index of text in st's dictionary d; a failure fails the test.
 int index_in(compile_state &st, const Dictionary &d, const std::string &text) {
   int index = -1;
-  slu::Failure failure;
+  slu::internal::Failure failure;
   EXPECT_TRUE(d.enter(st, text, &index, &failure)) << d.name << ": " << text;
   return index;
 }
@@ -61,7 +61,7 @@ TEST(Dictionaries, IndexNineHundredNinetyEightIsTheLast) {
     EXPECT_EQ(index_in(st, d, "a998"), 998);
     EXPECT_EQ(index_in(st, d, "a2"), 2);
     EXPECT_EQ(st.*d.count, 999);
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_FALSE(d.enter(st, "one more", nullptr, &failure));
     EXPECT_EQ(failure.message, "cste MAX_SIZE_DICO too small");
     EXPECT_EQ(failure.detail, "");

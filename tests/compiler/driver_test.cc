@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace slu::compiler;
+using namespace slu::internal::compiler;
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ TEST(ReadLine, StreamAndTextArriveInTheSameChunksOfAtMost7999Bytes) {
       std::string(7999, 'a'), "bc\n", std::string(7998, 'd') + "\n", "x",
       "last"};
 
-  char buffer[slu::kLineBuffer];
+  char buffer[slu::internal::kLineBuffer];
   std::vector<std::string> from_stream;
   std::FILE *in = fmemopen(&input[0], input.size(), "r");
   ASSERT_NE(in, nullptr);
@@ -71,7 +71,7 @@ class CompileGrammar : public testing::Test {
 
   test_support::ScratchDir folder_;
   const fs::path dir_ = folder_.path();
-  slu::Failure failure_;
+  slu::internal::Failure failure_;
 };
 
 TEST_F(CompileGrammar, StreamAndTextGiveTheSameFiles) {

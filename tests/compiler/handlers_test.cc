@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace slu::compiler;
+using namespace slu::internal::compiler;
 
 class Handlers : public testing::Test {
  protected:
@@ -35,7 +35,7 @@ class Handlers : public testing::Test {
   const std::string dir_ = folder_.path().string();
   int others_ = 0;
   compile_state st_;
-  slu::Failure failure_;
+  slu::internal::Failure failure_;
 };
 
 // The record of where each element stands: input lines counted as read
@@ -47,9 +47,9 @@ TEST_F(Handlers, SourcesGiveEachElementItsLineAndActions) {
          "action_end=\"d\" end=\"e\">\n");
   handle("<sequence ordre=\"variable\" action=\"seq\">\n");
   const std::string long_line = "<keyword action=\"k\">un  deux</keyword>" +
-                                std::string(slu::kLineBuffer, ' ') + "\n";
-  for (std::size_t at = 0; at < long_line.size(); at += slu::kLineBuffer - 1)
-    handle(long_line.substr(at, slu::kLineBuffer - 1).c_str());
+                                std::string(slu::internal::kLineBuffer, ' ') + "\n";
+  for (std::size_t at = 0; at < long_line.size(); at += slu::internal::kLineBuffer - 1)
+    handle(long_line.substr(at, slu::internal::kLineBuffer - 1).c_str());
   handle("<keyword action=\"#end\">fin</keyword>\n");
   handle("<section id=\"2\" action_start=\"f\" start=\"g\" action_end=\"h\" end=\"i\">\n");
   ASSERT_TRUE(finish_grammar(st_, &failure_));
@@ -127,7 +127,7 @@ TEST_F(Handlers, ARefusedWordStopsItsLineBeforeItWritesOrEntersAnything) {
                                      st.current_state, st.section0_last_state,
                                      static_cast<int>(st.T_end_state.size())};
     const long written = std::ftell(st.section_file.get());
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_FALSE(handle_line(st, c.line, &failure));
     EXPECT_EQ(failure.message, "bad value:");
     EXPECT_EQ(failure.detail, c.word);
@@ -163,7 +163,7 @@ TEST_F(Handlers, ASectionNumberIsNeitherZeroNorThatOfAnEarlierSection) {
     compile_state st;
     start_other(st, line_texts);
     ASSERT_EQ(st.section_ids.size(), c.earlier.size());
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_FALSE(handle_line(st, (std::string("<section id=\"") + c.id +
                                   "\" action_start=\"a\" start=\"b\" action_end=\"c\" end=\"d\">").c_str(),
                              &failure));

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace slu::compiler;
+using namespace slu::internal::compiler;
 
 const std::string kRoot = "<grammar patterns=\"oui\">\n";
 const std::string kSection =
@@ -48,7 +48,7 @@ TEST(PatternParser, ErrorsNameTheirColumn) {
 class PatternGrammar : public ::testing::Test {
  protected:
   // Compiles grammar, read from a file of the scratch folder.
-  bool compile(const std::string &grammar, slu::Failure *failure) {
+  bool compile(const std::string &grammar, slu::internal::Failure *failure) {
     const std::string path = folder_ / "g.xml";
     test_support::write_file(path, grammar);
     std::FILE *in = std::fopen(path.c_str(), "r");
@@ -66,7 +66,7 @@ class PatternGrammar : public ::testing::Test {
 TEST_F(PatternGrammar, ListFileBesideTheGrammar) {
   test_support::write_file(folder_ / "artists.txt",
                            "the_beatles\tbeatles | the beatles\nabba\n\n  queen  \n");
-  slu::Failure failure;
+  slu::internal::Failure failure;
   ASSERT_TRUE(compile(std::string("<grammar patterns=\"oui\">\n<list name=\"artist\" "
                                   "file=\"artists.txt\"/>\n") +
                           kSection +
@@ -92,7 +92,7 @@ TEST_F(PatternGrammar, TenThousandEntryList) {
     list += "artist" + std::to_string(i) + "\tname " + std::to_string(i) + " | alias" +
             std::to_string(i) + "\n";
   test_support::write_file(folder_ / "artists.txt", list);
-  slu::Failure failure;
+  slu::internal::Failure failure;
   ASSERT_TRUE(compile(std::string("<grammar patterns=\"oui\">\n<list name=\"artist\" "
                                   "file=\"artists.txt\"/>\n") +
                           kSection +
@@ -111,7 +111,7 @@ TEST_F(PatternGrammar, ThousandPatternKeywords) {
     grammar += "<keyword action=\"k" + std::to_string(i) + "\">(word" + std::to_string(i) +
                " | other" + std::to_string(i) + ") [the] thing " + std::to_string(i) +
                " $number(1..12)</keyword>\n";
-  slu::Failure failure;
+  slu::internal::Failure failure;
   ASSERT_TRUE(compile(grammar, &failure)) << failure.message << failure.detail;
   EXPECT_EQ(sources_.keywords.size(), 1000u);
   EXPECT_NE(file("out_dico_action.txt").find("action(1,1,999,\"k999\""), std::string::npos);
@@ -136,7 +136,7 @@ TEST_F(PatternGrammar, ErrorsNameTheLine) {
        "bad list at line 3:", "item without words: |"},
   };
   for (const auto &c : cases) {
-    slu::Failure failure;
+    slu::internal::Failure failure;
     EXPECT_FALSE(compile(c.grammar, &failure)) << c.grammar;
     EXPECT_EQ(failure.message, c.message) << c.grammar;
     EXPECT_EQ(failure.detail, c.detail) << c.grammar;

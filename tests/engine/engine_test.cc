@@ -23,12 +23,14 @@
 #include "text_scan.h"
 #include "zeb_liblex.h"
 
+namespace engine = slu::internal::engine;
+
 namespace {
 
+using engine::clean_input;
+using engine::CleanInput;
 using fst::StdArc;
 using fst::StdVectorFst;
-using quiro::clean_input;
-using quiro::CleanInput;
 using test_support::exactly;
 using test_support::ScratchDir;
 using test_support::text_fst;
@@ -37,10 +39,10 @@ using test_support::write_file;
 struct ModelFiles {
   std::string words, actions, model, clean;
   explicit ModelFiles(const std::string &prefix)
-      : words(prefix + slu::kWordTableSuffix),
-        actions(prefix + slu::kActionTableSuffix),
-        model(prefix + slu::kModelSuffix),
-        clean(prefix + slu::kCleanModelSuffix) {}
+      : words(prefix + slu::internal::kWordTableSuffix),
+        actions(prefix + slu::internal::kActionTableSuffix),
+        model(prefix + slu::internal::kModelSuffix),
+        clean(prefix + slu::internal::kCleanModelSuffix) {}
 };
 const ModelFiles kFixture(MODEL_PREFIX);
 const ModelFiles kPizzeria(PIZZERIA_PREFIX);
@@ -108,7 +110,7 @@ TEST(ArcTable, ArcsReadingFindsEveryLabelUpToTheLargest) {
   for (int s = 0; s < 3; ++s) {
     for (int l : *labels_of[s]) f.AddArc(s, StdArc(l, l, StdArc::Weight::One(), s));
   }
-  const quiro::ArcTable table(f);
+  const engine::ArcTable table(f);
   for (int s = 0; s < 3; ++s) {
     for (int label : {0, 1, 3, 40, 41, INT_MAX - 1, INT_MAX}) {
       const auto [first, last] = table.arcs_reading(s, label);
@@ -125,7 +127,7 @@ TEST(ArcTable, ArcsReadingFindsEveryLabelUpToTheLargest) {
 // (action, cost) arcs, and the cleaning transducer that lets it through.
 struct WordModel {
   StdVectorFst model, clean;
-  quiro::SearchModel search;
+  engine::SearchModel search;
 
   explicit WordModel(const std::vector<std::pair<int, float>> &arcs)
       : WordModel([&arcs] {
@@ -138,29 +140,30 @@ struct WordModel {
   explicit WordModel(const std::string &text) {
     model = text_fst(text);
     clean = text_fst("0\t0\t2\t2\n0\n");
-    quiro::UnusableModel why;
-    EXPECT_TRUE(quiro::SearchModel::prepare(model, clean, &search, &why)) << why.reason;
+    engine::UnusableModel why;
+    EXPECT_TRUE(engine::SearchModel::prepare(model, clean, &search, &why)) << why.reason;
   }
 
-  quiro::SearchResult find(int words, int nbest) const {
-    return quiro::lattice_search(
-        search, clean_input(std::vector<std::string>(words, "w"), [](const std::string &) { return 2; }),
+  engine::SearchResult find(int words, int nbest) const {
+    return engine::lattice_search(
+        search,
+        clean_input(std::vector<std::string>(words, "w"), [](const std::string &) { return 2; }),
         nbest);
   }
 };
 
 // The action labels of each analysis, and the costs.
-std::vector<std::vector<int>> sequences(const quiro::SearchResult &u) {
+std::vector<std::vector<int>> sequences(const engine::SearchResult &u) {
   std::vector<std::vector<int>> out;
-  for (const quiro::SearchPath &path : u.paths) {
+  for (const engine::SearchPath &path : u.paths) {
     out.emplace_back();
-    for (const quiro::ActionLine &a : path.actions) out.back().push_back(a.label);
+    for (const engine::ActionLine &a : path.actions) out.back().push_back(a.label);
   }
   return out;
 }
-std::vector<float> costs(const quiro::SearchResult &u) {
+std::vector<float> costs(const engine::SearchResult &u) {
   std::vector<float> out;
-  for (const quiro::SearchPath &path : u.paths) out.push_back(path.cost);
+  for (const engine::SearchPath &path : u.paths) out.push_back(path.cost);
   return out;
 }
 
@@ -169,7 +172,7 @@ std::vector<float> costs(const quiro::SearchResult &u) {
 // one.
 TEST(LatticeSearch, DistinctSequencesBehindManyPathsOfOneSequence) {
   const WordModel m({{0, 0}, {0, 1}, {5, 100}});
-  const quiro::SearchResult u = m.find(20, 2);
+  const engine::SearchResult u = m.find(20, 2);
   ASSERT_EQ(u.paths.size(), 2u);
   EXPECT_FALSE(u.budget_reached);
   EXPECT_EQ(u.paths[0].cost, 0);
@@ -184,11 +187,11 @@ TEST(LatticeSearch, DistinctSequencesBehindManyPathsOfOneSequence) {
 // Each word means one of three actions or nothing: the distinct analyses of
 // 14 words are millions. Any number asked gives at most the maximum.
 TEST(LatticeSearch, AnyNumberAskedGivesAtMostTheMaximum) {
-  const WordModel m({{5, 1}, {6, 1}, {7, 1}, {quiro::kJoker, 1}});
-  for (const int asked : {INT_MAX, quiro::kMaxAnalyses}) {
-    const quiro::SearchResult u = m.find(14, asked);
-    EXPECT_EQ(u.asked, quiro::kMaxAnalyses);
-    EXPECT_EQ(u.paths.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
+  const WordModel m({{5, 1}, {6, 1}, {7, 1}, {engine::kJoker, 1}});
+  for (const int asked : {INT_MAX, engine::kMaxAnalyses}) {
+    const engine::SearchResult u = m.find(14, asked);
+    EXPECT_EQ(u.asked, engine::kMaxAnalyses);
+    EXPECT_EQ(u.paths.size(), static_cast<std::size_t>(engine::kMaxAnalyses));
     EXPECT_FALSE(u.budget_reached);
     EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   }
@@ -198,14 +201,14 @@ TEST(LatticeSearch, AnyNumberAskedGivesAtMostTheMaximum) {
 // On a long input every analysis is long: the budget stops the search with
 // the best analyses found so far.
 TEST(LatticeSearch, TheBudgetKeepsTheBestAnalysesFound) {
-  const WordModel m({{5, 1}, {6, 1}, {7, 1}, {quiro::kJoker, 1}});
-  const quiro::SearchResult u = m.find(2000, quiro::kMaxAnalyses);
+  const WordModel m({{5, 1}, {6, 1}, {7, 1}, {engine::kJoker, 1}});
+  const engine::SearchResult u = m.find(2000, engine::kMaxAnalyses);
   EXPECT_TRUE(u.budget_reached);
   EXPECT_GT(u.paths.size(), 1u);
-  EXPECT_LT(u.paths.size(), static_cast<std::size_t>(quiro::kMaxAnalyses));
+  EXPECT_LT(u.paths.size(), static_cast<std::size_t>(engine::kMaxAnalyses));
   EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   // The first is the best analysis, as asked alone.
-  const quiro::SearchResult best = m.find(2000, 1);
+  const engine::SearchResult best = m.find(2000, 1);
   EXPECT_EQ(sequences(u).front(), sequences(best).front());
 }
 
@@ -217,23 +220,23 @@ TEST(LatticeSearch, WhatOneCallGivesStaysWithinTheAnswerSize) {
   std::vector<std::pair<int, float>> arcs;
   for (int action = 5; action < 105; ++action) arcs.emplace_back(action, 1);
   const WordModel wide(arcs);
-  const quiro::SearchResult u = wide.find(600, quiro::kMaxAnalyses);
+  const engine::SearchResult u = wide.find(600, engine::kMaxAnalyses);
   EXPECT_TRUE(u.budget_reached);
   long size = 0;  // actions, and the words of each
-  for (const quiro::SearchPath &path : u.paths) {
-    for (const quiro::ActionLine &a : path.actions) size += 1 + a.end_word - a.first_word;
+  for (const engine::SearchPath &path : u.paths) {
+    for (const engine::ActionLine &a : path.actions) size += 1 + a.end_word - a.first_word;
   }
   EXPECT_EQ(size, u.size);
-  EXPECT_LE(size, quiro::kMaxAnswerSize);
-  EXPECT_GT(size, quiro::kMaxAnswerSize - 1200);  // one more would not fit
+  EXPECT_LE(size, engine::kMaxAnswerSize);
+  EXPECT_GT(size, engine::kMaxAnswerSize - 1200);  // one more would not fit
   EXPECT_TRUE(distinct_and_sorted(sequences(u), costs(u)));
   EXPECT_EQ(sequences(u).front(), sequences(wide.find(600, 1)).front());
 
   const WordModel one_action(std::vector<std::pair<int, float>>{{5, 1}});  // each word: one action, one word
-  const int fits = static_cast<int>(quiro::kMaxAnswerSize / 2);
+  const int fits = static_cast<int>(engine::kMaxAnswerSize / 2);
   for (const int nbest : {1, 2}) {
     EXPECT_EQ(one_action.find(fits, nbest).paths.size(), 1u);
-    const quiro::SearchResult beyond = one_action.find(fits + 1, nbest);
+    const engine::SearchResult beyond = one_action.find(fits + 1, nbest);
     EXPECT_TRUE(beyond.paths.empty());
     EXPECT_TRUE(beyond.budget_reached);
   }
@@ -243,16 +246,16 @@ TEST(LatticeSearch, WhatOneCallGivesStaysWithinTheAnswerSize) {
 // what one thread alone gets.
 TEST(LatticeSearch, ConcurrentCallsOnOneModelAgree) {
   std::unique_ptr<StdVectorFst> model, clean;
-  quiro::SearchModel search;
-  slu::Failure failure;
-  ASSERT_TRUE(quiro::read_models(kFixture.model.c_str(), kFixture.clean.c_str(), &model, &clean,
-                                 &search, &failure))
+  engine::SearchModel search;
+  slu::internal::Failure failure;
+  ASSERT_TRUE(engine::read_models(kFixture.model.c_str(), kFixture.clean.c_str(), &model, &clean,
+                                  &search, &failure))
       << failure.message << " " << failure.detail;
   const int lexid = load_lexicon(kFixture.words.c_str());
   std::vector<CleanInput> inputs;
   for (const char *text : {"bonjour je suis merci rouge fini au revoir", "euh je suis",
                            "deux un deux trois un trois stop", "rouge rouge fini"}) {
-    inputs.push_back(clean_input(slu::split_words(text, slu::kBlankSeparators),
+    inputs.push_back(clean_input(slu::internal::split_words(text, slu::internal::kBlankSeparators),
                                  [lexid](const std::string &w) {
                                    int code = -1;
                                    return word2code(lexid, w.c_str(), &code) ? code : -1;
@@ -260,18 +263,19 @@ TEST(LatticeSearch, ConcurrentCallsOnOneModelAgree) {
   }
   delete_lexicon(lexid);
   // What an analysis shows: its cost, actions and words.
-  auto summary = [&inputs](std::size_t i, const quiro::SearchResult &u) {
+  auto summary = [&inputs](std::size_t i, const engine::SearchResult &u) {
     std::string s;
-    for (const quiro::SearchPath &a : u.paths) {
+    for (const engine::SearchPath &a : u.paths) {
       s += std::to_string(a.cost) + ":";
-      for (const quiro::ActionLine &l : a.actions)
-        s += std::to_string(l.label) + "=" + quiro::action_words(l, inputs[i]) + ";";
+      for (const engine::ActionLine &l : a.actions)
+        s += std::to_string(l.label) + "=" + engine::action_words(l, inputs[i]) + ";";
     }
     return s;
   };
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    for (int nbest : {1, 4}) expected.push_back(summary(i, quiro::lattice_search(search, inputs[i], nbest)));
+    for (int nbest : {1, 4})
+      expected.push_back(summary(i, engine::lattice_search(search, inputs[i], nbest)));
   }
   std::vector<std::vector<std::string>> got(4);
   std::vector<std::thread> threads;
@@ -279,7 +283,8 @@ TEST(LatticeSearch, ConcurrentCallsOnOneModelAgree) {
     threads.emplace_back([&, &mine = mine] {
       for (int round = 0; round < 20; ++round) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-          for (int nbest : {1, 4}) mine.push_back(summary(i, quiro::lattice_search(search, inputs[i], nbest)));
+          for (int nbest : {1, 4})
+            mine.push_back(summary(i, engine::lattice_search(search, inputs[i], nbest)));
         }
       }
     });
@@ -308,11 +313,11 @@ TEST(LatticeSearch, KeptOrDroppedWorkingMemoryChangesNoAnswer) {
   const WordModel m(text);
   // Everything an answer shows.
   const auto answer = [&m](int words, int nbest) {
-    const quiro::SearchResult u = m.find(words, nbest);
+    const engine::SearchResult u = m.find(words, nbest);
     std::string s = std::to_string(u.asked) + (u.budget_reached ? " budget" : "") + "\n";
-    for (const quiro::SearchPath &path : u.paths) {
+    for (const engine::SearchPath &path : u.paths) {
       s += std::to_string(path.cost) + ":";
-      for (const quiro::ActionLine &a : path.actions) {
+      for (const engine::ActionLine &a : path.actions) {
         s += " " + std::to_string(a.label) + "@" + std::to_string(a.first_word) + "-" +
              std::to_string(a.end_word);
       }
@@ -322,7 +327,7 @@ TEST(LatticeSearch, KeptOrDroppedWorkingMemoryChangesNoAnswer) {
   };
   // (words, analyses asked)
   const std::pair<int, int> inputs[] = {{1, 1}, {3, 4}, {14, 50}, {0, 3}, {40, 1}, {6, 1000}};
-  const std::pair<int, int> long_inputs[] = {{2000, quiro::kMaxAnalyses}, {55000, 2}};
+  const std::pair<int, int> long_inputs[] = {{2000, engine::kMaxAnalyses}, {55000, 2}};
 
   std::vector<std::string> fresh;
   for (const auto &[words, nbest] : inputs) {
@@ -426,7 +431,8 @@ class RunSlu : public testing::Test {
   // Runs the engine on the words of text; returns what it printed.
   std::string understand(const std::string &text, int prevn = 0,
                          const char *prevword = nullptr) {
-    std::vector<std::string> words = slu::split_words(text, slu::kBlankSeparators);
+    std::vector<std::string> words =
+        slu::internal::split_words(text, slu::internal::kBlankSeparators);
     std::vector<char *> ptrs;
     for (std::string &w : words) ptrs.push_back(w.data());
     testing::internal::CaptureStdout();

@@ -15,18 +15,18 @@
 
 namespace {
 
-using Records = std::vector<slu::ActionEntry>;
+using Records = std::vector<slu::internal::ActionEntry>;
 using Texts = std::unordered_map<int, std::string>;
 
 // What code2word answers for every code of the records, on a lexicon of the
 // registry filled with them in order.
 Texts registry_texts(const Records &records) {
   const int lexid = new_lexicon();
-  for (const slu::ActionEntry &record : records)
+  for (const slu::internal::ActionEntry &record : records)
     add_word_lexicon(lexid, record.text.c_str(), record.code);
   lexicon_sort_code(lexid);
   Texts texts;
-  for (const slu::ActionEntry &record : records) {
+  for (const slu::internal::ActionEntry &record : records) {
     char *word = nullptr;
     if (code2word(lexid, record.code, &word)) texts.emplace(record.code, word);
   }
@@ -58,7 +58,7 @@ TEST(CodeTexts, SharedCodesAnswerAsTheLexiconsSearch) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(zeb::code_texts(c.records), c.texts);
+    EXPECT_EQ(slu::internal::lexicon::code_texts(c.records), c.texts);
     EXPECT_EQ(registry_texts(c.records), c.texts);
   }
 }
@@ -74,7 +74,7 @@ TEST(CodeTexts, AgreeWithCode2wordOnRandomTablesAndCountNoNode) {
       records.push_back({"t" + std::to_string(random() % 40),
                          static_cast<int>(random() % codes) - 1});
     const int nodes = ZEB_AVL_NB_NODE;
-    const Texts texts = zeb::code_texts(records);
+    const Texts texts = slu::internal::lexicon::code_texts(records);
     EXPECT_EQ(ZEB_AVL_NB_NODE, nodes);
     EXPECT_EQ(texts, registry_texts(records)) << "table " << table;
   }
@@ -85,9 +85,9 @@ TEST(InsertRecord, TheFirstRecordOfAKeyWins) {
     SCOPED_TRACE(counted);
     const int nodes = ZEB_AVL_NB_NODE;
     zeb_avl_t tree = nullptr;
-    for (const slu::ActionEntry &record : Records{{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4}})
-      tree = zeb::insert_record(tree, record.text.c_str(), record.code, counted);
-    tree = zeb::insert_record(tree, nullptr, 5, counted);  // stores nothing
+    for (const slu::internal::ActionEntry &record : Records{{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4}})
+      tree = slu::internal::lexicon::insert_record(tree, record.text.c_str(), record.code, counted);
+    tree = slu::internal::lexicon::insert_record(tree, nullptr, 5, counted);  // stores nothing
     EXPECT_EQ(zeb_avl_size(tree), 3);
     EXPECT_EQ(ZEB_AVL_NB_NODE - nodes, counted ? 3 : 0);
     type_info probe;

@@ -70,8 +70,8 @@ TEST(Wav, ReadsPcmSamplesAndNamesWhatElseItFound) {
   };
   for (const Case &c : cases) {
     std::vector<std::int16_t> read;
-    slu::Failure failure;
-    const bool ok = slu::parse_wav(c.bytes, "in.wav", &read, &failure);
+    slu::internal::Failure failure;
+    const bool ok = slu::internal::parse_wav(c.bytes, "in.wav", &read, &failure);
     EXPECT_EQ(ok, c.message == nullptr) << c.what;
     if (ok) {
       EXPECT_EQ(read, samples) << c.what;
@@ -85,10 +85,10 @@ TEST(Wav, ReadsPcmSamplesAndNamesWhatElseItFound) {
   std::string stream = wav_bytes(16000, 1, 16, 1, samples);
   stream.replace(40, 4, le(0xFFFFFFFF, 4));
   std::vector<std::int16_t> read;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::parse_wav(stream, "s.wav", &read, &failure));
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::parse_wav(stream, "s.wav", &read, &failure));
   EXPECT_EQ(read, samples);
-  EXPECT_FALSE(slu::read_wav("/nonexistent/x.wav", &read, &failure));
+  EXPECT_FALSE(slu::internal::read_wav("/nonexistent/x.wav", &read, &failure));
   EXPECT_EQ(failure.message, "can't open:");
 }
 
@@ -108,8 +108,9 @@ TEST(WordErrors, CountSubstitutionsInsertionsAndDeletions) {
       {"", "noise", 1},
       {"a b c", "c b a", 2},
   };
-  for (const Case &c : cases) EXPECT_EQ(slu::word_errors(c.said, c.heard), c.errors) << c.heard;
-  EXPECT_EQ(slu::word_count("  turn on\tthe lights "), 4);
+  for (const Case &c : cases)
+    EXPECT_EQ(slu::internal::word_errors(c.said, c.heard), c.errors) << c.heard;
+  EXPECT_EQ(slu::internal::word_count("  turn on\tthe lights "), 4);
 }
 
 TEST(SpokenExpectations, ReadPathsFromTheFilesFolderAndTheTranscriptField) {
@@ -120,9 +121,10 @@ TEST(SpokenExpectations, ReadPathsFromTheFilesFolderAndTheTranscriptField) {
              "/abs/b.wav\t(nothing)\n"
              "\n"
              "sub/c.wav\ttranscript:warmer\twarmer\n");
-  std::vector<slu::SpokenExpectation> read;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::read_spoken_expectations(dir / "list.tsv", &read, &failure)) << failure.message;
+  std::vector<slu::internal::SpokenExpectation> read;
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::read_spoken_expectations(dir / "list.tsv", &read, &failure))
+      << failure.message;
   ASSERT_EQ(read.size(), 3u);
   EXPECT_EQ(read[0].wav, dir / "a.wav");
   EXPECT_EQ(read[0].line, 2);
@@ -137,7 +139,7 @@ TEST(SpokenExpectations, ReadPathsFromTheFilesFolderAndTheTranscriptField) {
 
   write_file(dir / "bad.tsv", "a.wav\tlights_on\nb.wav transcript: no tab\n");
   read.clear();
-  EXPECT_FALSE(slu::read_spoken_expectations(dir / "bad.tsv", &read, &failure));
+  EXPECT_FALSE(slu::internal::read_spoken_expectations(dir / "bad.tsv", &read, &failure));
   EXPECT_EQ(failure.message, dir / "bad.tsv" + ":2:");
 }
 

@@ -17,7 +17,7 @@ using model_test::write_file;
 namespace fs = std::filesystem;
 
 TEST(SectionActions, EntryActionsWithANumberOtherThanZero) {
-  const std::vector<slu::ActionEntry> table = {
+  const std::vector<slu::internal::ActionEntry> table = {
       {"<epsilon>", 0},
       {"<joker>", 1},
       {"change_section(1,\"ouvrir\",\"bonjour\")", 2},
@@ -29,7 +29,7 @@ TEST(SectionActions, EntryActionsWithANumberOtherThanZero) {
       {"change_section(1,\"again\",\"b\")", 8},
       {"change_section(3", 9},
   };
-  const slu::SectionActions sections = slu::section_actions(table);
+  const slu::internal::SectionActions sections = slu::internal::section_actions(table);
   EXPECT_EQ(sections.numbers, (std::vector<int>{1, -2}));
   EXPECT_EQ(sections.section_of_code, (std::map<int, int>{{2, 1}, {6, -2}, {8, 1}}));
 }
@@ -42,7 +42,7 @@ struct FindCase {
   std::vector<std::string> files;  // names after the prefix
   std::vector<int> numbers;
   std::vector<std::string> ids;
-  slu::Failure failure;
+  slu::internal::Failure failure;
 };
 
 const FindCase kFindCases[] = {
@@ -77,9 +77,9 @@ TEST_P(FindSectionFiles, OneFilePerSection) {
   for (const char *other : {"Q_section1.txt", "PP_section2.txt", "xP_section3.txt"})
     write_file(dir / other, "");
 
-  std::vector<slu::SectionFiles> sections;
-  slu::Failure failure;
-  const bool found = slu::find_section_files(prefix, c.numbers, &sections, &failure);
+  std::vector<slu::internal::SectionFiles> sections;
+  slu::internal::Failure failure;
+  const bool found = slu::internal::find_section_files(prefix, c.numbers, &sections, &failure);
   if (!c.failure.message.empty()) {
     ASSERT_FALSE(found);
     std::string detail = c.failure.detail;
@@ -115,53 +115,57 @@ TEST(FindSectionFilesPrefix, AnyPrefixWorks) {
     fs::create_directories(fs::path(prefix).parent_path());
     write_file(prefix + "_section05.txt", "");
     write_file(prefix + "_section5_exit.txt", "");
-    std::vector<slu::SectionFiles> sections;
-    slu::Failure failure;
-    ASSERT_TRUE(slu::find_section_files(prefix, {5}, &sections, &failure)) << failure.detail;
+    std::vector<slu::internal::SectionFiles> sections;
+    slu::internal::Failure failure;
+    ASSERT_TRUE(slu::internal::find_section_files(prefix, {5}, &sections, &failure))
+        << failure.detail;
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].transducer, prefix + "_section05.txt");
   }
   // A prefix without a folder part names files of the current folder.
-  std::vector<slu::SectionFiles> sections;
-  slu::Failure failure;
-  EXPECT_FALSE(slu::find_section_files("no_such_prefix", {1}, &sections, &failure));
+  std::vector<slu::internal::SectionFiles> sections;
+  slu::internal::Failure failure;
+  EXPECT_FALSE(slu::internal::find_section_files("no_such_prefix", {1}, &sections, &failure));
   EXPECT_EQ(failure.message, "can't open:");
   EXPECT_EQ(failure.detail, "no_such_prefix_section1.txt");
   // A folder that does not exist can't be listed.
-  EXPECT_FALSE(slu::find_section_files("no/such/folder/p", {1}, &sections, &failure));
+  EXPECT_FALSE(slu::internal::find_section_files("no/such/folder/p", {1}, &sections, &failure));
   EXPECT_EQ(failure.detail, "no/such/folder");
 }
 
 TEST(ReadWholeFile, MissingFileAndFolderCantBeOpened) {
   ScratchDir dir;
   std::string text = "old";
-  slu::Failure failure;
+  slu::internal::Failure failure;
   write_file(dir / "empty", "");
-  EXPECT_TRUE(slu::read_whole_file(dir / "empty", &text, &failure));
+  EXPECT_TRUE(slu::internal::read_whole_file(dir / "empty", &text, &failure));
   EXPECT_EQ(text, "");
   for (const std::string &path : {dir / "missing", dir.path().string()}) {
-    EXPECT_FALSE(slu::read_whole_file(path, &text, &failure));
+    EXPECT_FALSE(slu::internal::read_whole_file(path, &text, &failure));
     EXPECT_EQ(failure.message, "can't open:");
     EXPECT_EQ(failure.detail, path);
   }
 }
 
 TEST(CompileTextFst, WordsAsSymbolsAndNumbersAsOutputs) {
-  slu::Failure failure;
-  const auto words = slu::parse_symbol_table("<epsilon> 0\n<joker> 1\nbonjour 2\n", "w", &failure);
+  slu::internal::Failure failure;
+  const auto words =
+      slu::internal::parse_symbol_table("<epsilon> 0\n<joker> 1\nbonjour 2\n", "w", &failure);
   ASSERT_TRUE(words);
   fst::StdVectorFst result;
-  ASSERT_TRUE(slu::compile_text_fst("5\t7\tbonjour\t12\t0\n7\t100\n7\t9\t<epsilon>\t3\n9\n",
-                                    "t", words.get(), nullptr, &result, &failure));
+  ASSERT_TRUE(
+      slu::internal::compile_text_fst("5\t7\tbonjour\t12\t0\n7\t100\n7\t9\t<epsilon>\t3\n9\n", "t",
+                                      words.get(), nullptr, &result, &failure));
   // States numbered in order of first appearance; the first line's is the start.
   EXPECT_TRUE(fst::Equal(result, model_test::text_fst("0\t1\t2\t12\n1\t100\n1\t2\t0\t3\n2\n")));
-  ASSERT_TRUE(slu::compile_text_fst("", "t", words.get(), nullptr, &result, &failure));
+  ASSERT_TRUE(slu::internal::compile_text_fst("", "t", words.get(), nullptr, &result, &failure));
   EXPECT_EQ(result.NumStates(), 0);
 }
 
 TEST(CompileTextFst, DamagedTextIsABadFormatNotAnEnd) {
-  slu::Failure failure;
-  const auto words = slu::parse_symbol_table("<epsilon> 0\n<joker> 1\na 2\n", "w", &failure);
+  slu::internal::Failure failure;
+  const auto words =
+      slu::internal::parse_symbol_table("<epsilon> 0\n<joker> 1\na 2\n", "w", &failure);
   ASSERT_TRUE(words);
   const std::string texts[] = {
       "0\t1\ta\n",                                  // three fields
@@ -177,7 +181,8 @@ TEST(CompileTextFst, DamagedTextIsABadFormatNotAnEnd) {
     SCOPED_TRACE(text.substr(0, 40));
     fst::StdVectorFst result;
     failure = {};
-    EXPECT_FALSE(slu::compile_text_fst(text, "file.txt", words.get(), nullptr, &result, &failure));
+    EXPECT_FALSE(
+        slu::internal::compile_text_fst(text, "file.txt", words.get(), nullptr, &result, &failure));
     EXPECT_EQ(failure.message, "bad format in:");
     EXPECT_EQ(failure.detail, "file.txt");
   }
@@ -187,8 +192,8 @@ TEST(ParseSymbolTable, BadLinesAreABadFormat) {
   for (const std::string text : {"<epsilon> 0\nword\n", "<epsilon> 0\nword x\n",
                                  "<epsilon> 0\nword -4\n", "a b 3\n"}) {
     SCOPED_TRACE(text);
-    slu::Failure failure;
-    EXPECT_FALSE(slu::parse_symbol_table(text, "words.txt", &failure));
+    slu::internal::Failure failure;
+    EXPECT_FALSE(slu::internal::parse_symbol_table(text, "words.txt", &failure));
     EXPECT_EQ(failure.message, "bad format in:");
     EXPECT_EQ(failure.detail, "words.txt");
   }

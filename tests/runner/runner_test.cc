@@ -39,11 +39,11 @@ struct Read {
 
 Read read_text(const std::string &text) {
   Read read;
-  slu::Failure failure;
+  slu::internal::Failure failure;
   // fmemopen refuses an empty buffer: an empty input is an empty file.
   std::FILE *in = text.empty() ? std::tmpfile()
                                : fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-  if (!quiro::read_words(in, &read.words, &failure)) {
+  if (!slu::internal::runner::read_words(in, &read.words, &failure)) {
     read.failure = failure.message + "|" + failure.detail;
   }
   std::fclose(in);
@@ -80,10 +80,10 @@ TEST(ReadWords, SplitsEveryLineAtBlanksTabsAndLineEnds) {
 }
 
 TEST(ReadWords, HoldsAtMostMaxFieldMinusOneWords) {
-  const Read full = read_text(many_words(quiro::MAX_FIELD - 1));
+  const Read full = read_text(many_words(slu::internal::runner::MAX_FIELD - 1));
   EXPECT_EQ(full.failure, "");
   EXPECT_EQ(full.words.size(), 59999u);
-  const Read over = read_text(many_words(quiro::MAX_FIELD));
+  const Read over = read_text(many_words(slu::internal::runner::MAX_FIELD));
   EXPECT_EQ(over.failure, "cste MAX_FIELD too small|");
 }
 
@@ -106,8 +106,9 @@ TEST(ReadWords, NonBlockingInputIsWaitedFor) {
   std::FILE *in = fdopen(fds[0], "r");
   ASSERT_NE(in, nullptr);
   std::vector<std::string> words;
-  slu::Failure failure;
-  EXPECT_TRUE(quiro::read_words(in, &words, &failure)) << failure.message << " " << failure.detail;
+  slu::internal::Failure failure;
+  EXPECT_TRUE(slu::internal::runner::read_words(in, &words, &failure))
+      << failure.message << " " << failure.detail;
   writer.join();
   std::fclose(in);
   EXPECT_EQ(words, (std::vector<std::string>{"hello", "world", "a", "b"}));

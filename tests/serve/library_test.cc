@@ -14,7 +14,7 @@
 
 #include "serve.h"
 
-namespace slu {
+namespace slu::internal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST_F(ServeLibrary, PlaygroundModelsKeepTheGrammarsUsedLast) {
 }
 
 }  // namespace
-}  // namespace slu
+}  // namespace slu::internal

@@ -52,7 +52,8 @@ std::string decoded(const ScratchDir &dir, const std::string &phrase,
   args.insert(args.end(), {"-infile", "heard.wav"});
   const RunResult heard = run_program("pocketsphinx_continuous", args, dir.path().string());
   EXPECT_EQ(heard.status, 0) << heard.err;
-  return slu::join_words(slu::split_words(heard.out, slu::kBlankSeparators), " ");
+  return slu::internal::join_words(
+      slu::internal::split_words(heard.out, slu::internal::kBlankSeparators), " ");
 }
 
 TEST(Program, FixedOrderGrammarEveryFileAndPocketSphinxHearsWithEach) {
@@ -65,7 +66,7 @@ TEST(Program, FixedOrderGrammarEveryFileAndPocketSphinxHearsWithEach) {
   const std::vector<std::string> names = {
       "robot_speech.dic",       "robot_speech.lm",         "robot_speech.fsg", "robot_speech.jsgf",
       "robot_speech_words.fst", "robot_speech_words.syms", "robot_speech.json"};
-  EXPECT_EQ(run.out, "wrote " + slu::join_words(names, " ") + "\n");
+  EXPECT_EQ(run.out, "wrote " + slu::internal::join_words(names, " ") + "\n");
   EXPECT_EQ(speech_files(dir), std::set<std::string>(names.begin(), names.end()));
 
   const nlohmann::json report = nlohmann::json::parse(read_file(dir / "robot_speech.json"));
@@ -135,7 +136,7 @@ TEST(Program, SmartHomeLanguageModelIsSaneArpaOverTheDictionarysWords) {
       ended = true;
     } else if (section > 0 && !line.empty()) {
       ++found[section];
-      const std::vector<std::string> fields = slu::split_words(line, "\t ");
+      const std::vector<std::string> fields = slu::internal::split_words(line, "\t ");
       if (section == 1 && fields[1] != "<s>" && fields[1] != "</s>" && fields[1] != "<unk>") {
         EXPECT_EQ(dictionary_words.count(fields[1]), 1u) << fields[1];
       }

@@ -40,8 +40,8 @@ const char kDictionary[] =
     "\n";
 
 TEST(Dictionary, LooksUpLowerCasedWithAlternatesInOrder) {
-  slu::Dictionary dictionary;
-  slu::Failure failure;
+  slu::internal::Dictionary dictionary;
+  slu::internal::Failure failure;
   ASSERT_TRUE(dictionary.parse(kDictionary, "test.dict", &failure));
   const struct {
     const char *word;
@@ -73,8 +73,8 @@ TEST(Dictionary, LooksUpLowerCasedWithAlternatesInOrder) {
 }
 
 TEST(Vocabulary, KeepsTheGrammarsSpellingLeavesOutForeignNumbersReportsTheRest) {
-  slu::Dictionary dictionary;
-  slu::Failure failure;
+  slu::internal::Dictionary dictionary;
+  slu::internal::Failure failure;
   ASSERT_TRUE(dictionary.parse(kDictionary, "test.dict", &failure));
   fst::SymbolTable words;
   for (const char *word :
@@ -83,10 +83,11 @@ TEST(Vocabulary, KeepsTheGrammarsSpellingLeavesOutForeignNumbersReportsTheRest) 
   // "Latte" is said on line 4 of the grammar, and so is "soixante": a number
   // word that the grammar says is its own word.
   const std::map<std::string, int> lines = {{"caffe", 3}, {"Latte", 4}, {"soixante", 4}};
-  const slu::Vocabulary vocabulary = slu::speech_vocabulary(words, dictionary, lines);
+  const slu::internal::Vocabulary vocabulary =
+      slu::internal::speech_vocabulary(words, dictionary, lines);
 
   std::vector<std::string> kept;
-  for (const slu::SpeechWord &word : vocabulary.words) kept.push_back(word.word);
+  for (const slu::internal::SpeechWord &word : vocabulary.words) kept.push_back(word.word);
   EXPECT_EQ(kept, (std::vector<std::string>{"Hey", "house", "one"}));
   EXPECT_EQ(vocabulary.words[0].pronunciations, (std::vector<std::string>{"HH EY"}));
   // "vingt" is in the dictionary, but the dictionary knows English numbers
@@ -124,14 +125,14 @@ TEST(Vocabulary, GrammarLinesOfElementWords) {
       {"kitchen", 4}, {"cooking", 4}, {"area", 4},   {"hey", 6}, {"house", 6},
       {"thanks", 6},  {"turn", 8},    {"switch", 8}, {"on", 8},  {"the", 8},
       {"lights", 8},  {"to", 8},      {"0..100", 8}, {"off", 9}};
-  EXPECT_EQ(slu::grammar_word_lines(grammar), expected);
+  EXPECT_EQ(slu::internal::grammar_word_lines(grammar), expected);
 }
 
 TEST(Vocabulary, NumberWords) {
   for (const char *word : {"0", "2024", "twenty-one", "hundred", "and", "vingts", "soixante-dix"})
-    EXPECT_TRUE(slu::is_number_word(word)) << word;
+    EXPECT_TRUE(slu::internal::is_number_word(word)) << word;
   for (const char *word : {"", "house", "2b", "percent"})
-    EXPECT_FALSE(slu::is_number_word(word)) << word;
+    EXPECT_FALSE(slu::internal::is_number_word(word)) << word;
 }
 
 TEST(Vocabulary, LetterToSoundPhonesInTheDictionarysSet) {
@@ -149,19 +150,20 @@ TEST(Vocabulary, LetterToSoundPhonesInTheDictionarysSet) {
   };
   for (const auto &c : cases) {
     std::string pronunciation = "unchanged";
-    EXPECT_EQ(slu::t2p_phones(c.output, phones, &pronunciation), c.pronunciation != nullptr)
+    EXPECT_EQ(slu::internal::t2p_phones(c.output, phones, &pronunciation),
+              c.pronunciation != nullptr)
         << c.output;
     EXPECT_EQ(pronunciation, c.pronunciation ? c.pronunciation : "unchanged") << c.output;
   }
 }
 
 TEST(Vocabulary, DictionaryTextSortedWithAlternates) {
-  const std::vector<slu::SpeechWord> words = {
+  const std::vector<slu::internal::SpeechWord> words = {
       {"the", 3, {"DH AH", "DH IY"}, false},
       {"Hey", 2, {"HH EY"}, false},
       {"caffe", 4, {"K AE F"}, true},
   };
-  EXPECT_EQ(slu::dictionary_text(words),
+  EXPECT_EQ(slu::internal::dictionary_text(words),
             "Hey HH EY\n"
             "caffe K AE F\n"
             "the DH AH\n"
@@ -172,14 +174,14 @@ TEST(Vocabulary, DictionaryTextSortedWithAlternates) {
 struct BuiltGrammar {
   ScratchDir dir;
   std::string prefix;
-  slu::CompiledGrammar grammar;
+  slu::internal::CompiledGrammar grammar;
 
   explicit BuiltGrammar(const std::string &path) : prefix(dir / "g") {
-    slu::Failure failure;
-    slu::WrittenModels written;
-    EXPECT_TRUE(slu::make_models_from_grammar(path, prefix, &written, &failure))
+    slu::internal::Failure failure;
+    slu::internal::WrittenModels written;
+    EXPECT_TRUE(slu::internal::make_models_from_grammar(path, prefix, &written, &failure))
         << failure.message << " " << failure.detail;
-    EXPECT_TRUE(slu::read_compiled_grammar(prefix, &grammar, &failure))
+    EXPECT_TRUE(slu::internal::read_compiled_grammar(prefix, &grammar, &failure))
         << failure.message << " " << failure.detail;
   }
 };
@@ -191,8 +193,8 @@ class PhrasesUnderstood : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(PhrasesUnderstood, EveryPhraseGivesACompleteIntent) {
   BuiltGrammar built(GetParam());
-  const slu::PhraseAcceptor phrases = slu::phrase_acceptor(built.grammar, {});
-  const std::vector<std::vector<int>> drawn = slu::random_phrases(phrases.fst, 300, 7);
+  const slu::internal::PhraseAcceptor phrases = slu::internal::phrase_acceptor(built.grammar, {});
+  const std::vector<std::vector<int>> drawn = slu::internal::random_phrases(phrases.fst, 300, 7);
   ASSERT_GE(drawn.size(), 290u);
   slu::LoadError error;
   const auto understander =
@@ -202,7 +204,7 @@ TEST_P(PhrasesUnderstood, EveryPhraseGivesACompleteIntent) {
   for (const std::vector<int> &phrase : drawn) {
     std::vector<std::string> words;
     for (const int label : phrase) words.push_back(built.grammar.words->Find(label));
-    const std::string text = slu::join_words(words, " ");
+    const std::string text = slu::internal::join_words(words, " ");
     distinct.insert(text);
     const slu::Understanding understanding = understander->understand(words);
     ASSERT_FALSE(understanding.analyses.empty()) << text;
@@ -233,11 +235,12 @@ TEST(Phrases, SameSeedSamePhrasesAndLeftOutWordsNeverDrawn) {
       digits.insert(static_cast<int>(symbol.Label()));
   }
   ASSERT_FALSE(digits.empty());
-  const slu::PhraseAcceptor phrases = slu::phrase_acceptor(built.grammar, digits);
+  const slu::internal::PhraseAcceptor phrases =
+      slu::internal::phrase_acceptor(built.grammar, digits);
   EXPECT_EQ(phrases.cyclic_sections, (std::vector<int>{1, 2, 4}));  // the variable sequences
-  const auto first = slu::random_phrases(phrases.fst, 500, 3);
-  EXPECT_EQ(first, slu::random_phrases(phrases.fst, 500, 3));
-  EXPECT_NE(first, slu::random_phrases(phrases.fst, 500, 4));
+  const auto first = slu::internal::random_phrases(phrases.fst, 500, 3);
+  EXPECT_EQ(first, slu::internal::random_phrases(phrases.fst, 500, 3));
+  EXPECT_NE(first, slu::internal::random_phrases(phrases.fst, 500, 4));
   for (const std::vector<int> &phrase : first) {
     for (const int label : phrase) ASSERT_EQ(digits.count(label), 0u) << label;
   }
@@ -245,18 +248,18 @@ TEST(Phrases, SameSeedSamePhrasesAndLeftOutWordsNeverDrawn) {
 
 TEST(Phrases, WordsNotDrawnGetTheirShortestPhrase) {
   BuiltGrammar built(std::string(EXAMPLES_DIR) + "/smart_home.xml");
-  const slu::PhraseAcceptor phrases = slu::phrase_acceptor(built.grammar, {});
+  const slu::internal::PhraseAcceptor phrases = slu::internal::phrase_acceptor(built.grammar, {});
   const int pasta = static_cast<int>(built.grammar.words->Find("pasta"));
   const int ninety = static_cast<int>(built.grammar.words->Find("ninety"));
   const int digits = static_cast<int>(built.grammar.words->Find("100"));
   std::vector<std::vector<int>> drawn;  // nothing drawn
-  const std::set<int> unsaid = slu::cover_words(phrases.fst, {pasta, ninety}, &drawn);
+  const std::set<int> unsaid = slu::internal::cover_words(phrases.fst, {pasta, ninety}, &drawn);
   EXPECT_TRUE(unsaid.empty());
   ASSERT_EQ(drawn.size(), 2u);
   auto text = [&](const std::vector<int> &phrase) {
     std::vector<std::string> words;
     for (const int label : phrase) words.push_back(built.grammar.words->Find(label));
-    return slu::join_words(words, " ");
+    return slu::internal::join_words(words, " ");
   };
   // A keyword alone, the fewest words that say the word, in label order
   // ("ninety" before "pasta"); the timer's minutes are the one keyword whose
@@ -265,8 +268,10 @@ TEST(Phrases, WordsNotDrawnGetTheirShortestPhrase) {
   EXPECT_TRUE(text(drawn[1]) == "called pasta" || text(drawn[1]) == "named pasta")
       << text(drawn[1]);
   // A word already drawn adds nothing; a left-out word can't be said.
-  const slu::PhraseAcceptor without = slu::phrase_acceptor(built.grammar, {digits});
-  EXPECT_EQ(slu::cover_words(without.fst, {pasta, digits}, &drawn), (std::set<int>{digits}));
+  const slu::internal::PhraseAcceptor without =
+      slu::internal::phrase_acceptor(built.grammar, {digits});
+  EXPECT_EQ(slu::internal::cover_words(without.fst, {pasta, digits}, &drawn),
+            (std::set<int>{digits}));
   EXPECT_EQ(drawn.size(), 2u);
 }
 
@@ -279,19 +284,19 @@ TEST(Phrases, UtteranceFilesFirstColumn) {
                            "\t(nothing)\n"
                            "thanks house");
   std::vector<std::string> utterances;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::read_utterances(dir / "u.txt", &utterances, &failure));
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::read_utterances(dir / "u.txt", &utterances, &failure));
   EXPECT_EQ(utterances, (std::vector<std::string>{"hey house turn on", "thanks house"}));
-  EXPECT_FALSE(slu::read_utterances(dir / "none.txt", &utterances, &failure));
+  EXPECT_FALSE(slu::internal::read_utterances(dir / "none.txt", &utterances, &failure));
   EXPECT_EQ(failure.message, "can't open:");
 }
 
 TEST(LanguageModel, TrainedByTlmOrItsFailure) {
   const std::vector<std::vector<std::string>> sentences = {{"hey", "house"}, {"hey", "there"}};
-  EXPECT_EQ(slu::training_text(sentences), "<s> hey house </s>\n<s> hey there </s>\n");
+  EXPECT_EQ(slu::internal::training_text(sentences), "<s> hey house </s>\n<s> hey there </s>\n");
   std::string arpa;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::train_language_model(sentences, 2, &arpa, &failure)) << failure.detail;
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::train_language_model(sentences, 2, &arpa, &failure)) << failure.detail;
   EXPECT_NE(arpa.find("\\data\\"), std::string::npos);
   EXPECT_NE(arpa.find("\\2-grams:"), std::string::npos);
   EXPECT_EQ(arpa.find("\\3-grams:"), std::string::npos);
@@ -300,7 +305,7 @@ TEST(LanguageModel, TrainedByTlmOrItsFailure) {
   const char *home = std::getenv("IRSTLM");
   const std::string saved = home ? home : "";
   setenv("IRSTLM", "/nonexistent", 1);
-  EXPECT_FALSE(slu::train_language_model(sentences, 2, &arpa, &failure));
+  EXPECT_FALSE(slu::internal::train_language_model(sentences, 2, &arpa, &failure));
   if (home) {
     setenv("IRSTLM", saved.c_str(), 1);
   } else {
@@ -311,15 +316,15 @@ TEST(LanguageModel, TrainedByTlmOrItsFailure) {
 }
 
 TEST(Phrases, UtterancesInTheVocabularysSpellingWithTheDictionarysWordsAdded) {
-  slu::Dictionary dictionary;
-  slu::Failure failure;
+  slu::internal::Dictionary dictionary;
+  slu::internal::Failure failure;
   ASSERT_TRUE(dictionary.parse(kDictionary, "test.dict", &failure));
-  slu::Vocabulary vocabulary;
+  slu::internal::Vocabulary vocabulary;
   vocabulary.words = {{"Hey", 2, {"HH EY"}, false}, {"house", 3, {"HH AW S"}, false}};
   std::vector<std::vector<std::string>> sentences = {{"house"}};
-  const slu::UtteranceWords utterances =
-      slu::add_utterances({"hey HOUSE", "The house", "hey house 30", "the one house", "Hey"},
-                          dictionary, &vocabulary, &sentences);
+  const slu::internal::UtteranceWords utterances = slu::internal::add_utterances(
+      {"hey HOUSE", "The house", "hey house 30", "the one house", "Hey"}, dictionary, &vocabulary,
+      &sentences);
   EXPECT_EQ(utterances.kept, 4);
   EXPECT_EQ(utterances.left_out, 1);  // "30"
   EXPECT_EQ(utterances.added, (std::vector<std::string>{"the", "one"}));
@@ -335,20 +340,21 @@ TEST(Phrases, UtterancesInTheVocabularysSpellingWithTheDictionarysWordsAdded) {
 // The phrases of the fixed-order fixture as FSG, JSGF and word acceptor.
 TEST(RecogniserGrammars, FixedOrderFixture) {
   BuiltGrammar built(FIXTURE_DIR "/fixed_order.xml");
-  const slu::PhraseAcceptor phrases = slu::phrase_acceptor(built.grammar, {});
+  const slu::internal::PhraseAcceptor phrases = slu::internal::phrase_acceptor(built.grammar, {});
   EXPECT_TRUE(phrases.cyclic_sections.empty());
-  std::vector<slu::SpeechWord> words;
+  std::vector<slu::internal::SpeechWord> words;
   for (const auto &symbol : *built.grammar.words) {
     if (symbol.Label() >= 2)
       words.push_back({symbol.Symbol(), static_cast<int>(symbol.Label()), {"AH"}, false});
   }
-  const fst::SymbolTable symbols = slu::speech_symbols(words);
-  const fst::StdVectorFst acceptor = slu::word_acceptor(phrases.fst, *built.grammar.words, symbols);
+  const fst::SymbolTable symbols = slu::internal::speech_symbols(words);
+  const fst::StdVectorFst acceptor =
+      slu::internal::word_acceptor(phrases.fst, *built.grammar.words, symbols);
   ASSERT_FALSE(acceptor.Properties(fst::kCyclic, true) & fst::kCyclic);
   EXPECT_TRUE(acceptor.Properties(fst::kIDeterministic, true) & fst::kIDeterministic);
 
   // Every phrase drawn is accepted, and the weights make a distribution.
-  for (const std::vector<int> &phrase : slu::random_phrases(phrases.fst, 100, 1)) {
+  for (const std::vector<int> &phrase : slu::internal::random_phrases(phrases.fst, 100, 1)) {
     fst::StdVectorFst line;
     line.SetStart(line.AddState());
     for (const int label : phrase) {
@@ -368,7 +374,8 @@ TEST(RecogniserGrammars, FixedOrderFixture) {
 
   // FSG: one more state than the acceptor (the final one), and the
   // probabilities out of each state add up to 1.
-  const std::vector<std::string> fsg = lines_of(slu::fsg_text(acceptor, symbols, "robot"));
+  const std::vector<std::string> fsg =
+      lines_of(slu::internal::fsg_text(acceptor, symbols, "robot"));
   ASSERT_GE(fsg.size(), 5u);
   EXPECT_EQ(fsg[0], "FSG_BEGIN robot");
   EXPECT_EQ(fsg[1], "NUM_STATES " + std::to_string(acceptor.NumStates() + 1));
@@ -378,7 +385,7 @@ TEST(RecogniserGrammars, FixedOrderFixture) {
   std::map<int, double> out_of;
   std::size_t transitions = 0;
   for (std::size_t i = 4; i + 1 < fsg.size(); ++i) {
-    const std::vector<std::string> fields = slu::split_words(fsg[i], " ");
+    const std::vector<std::string> fields = slu::internal::split_words(fsg[i], " ");
     ASSERT_TRUE(fields.size() == 4 || fields.size() == 5) << fsg[i];
     ASSERT_EQ(fields[0], "TRANSITION");
     out_of[std::stoi(fields[1])] += std::stod(fields[3]);
@@ -391,7 +398,8 @@ TEST(RecogniserGrammars, FixedOrderFixture) {
   for (const auto &[state, sum] : out_of) EXPECT_NEAR(sum, 1.0, 1e-4) << "state " << state;
 
   // JSGF: the header, the public rule, a rule per state with a way on.
-  const std::vector<std::string> jsgf = lines_of(slu::jsgf_text(acceptor, symbols, "robot"));
+  const std::vector<std::string> jsgf =
+      lines_of(slu::internal::jsgf_text(acceptor, symbols, "robot"));
   ASSERT_GE(jsgf.size(), 6u);
   EXPECT_EQ(jsgf[0], "#JSGF V1.0;");
   EXPECT_EQ(jsgf[2], "grammar robot;");
@@ -414,7 +422,7 @@ TEST(RecogniserGrammars, JsgfQuotesReservedCharacters) {
   acceptor.SetFinal(1, 0);
   acceptor.AddArc(0, fst::StdArc(1, 1, 0, 1));
   acceptor.AddArc(0, fst::StdArc(2, 2, 0, 1));
-  EXPECT_EQ(slu::jsgf_text(acceptor, symbols, "g"),
+  EXPECT_EQ(slu::internal::jsgf_text(acceptor, symbols, "g"),
             "#JSGF V1.0;\n\ngrammar g;\n\npublic <s> = <state0>;\n"
             "<state0> = rock'n'roll | \"a|b\";\n");
 }

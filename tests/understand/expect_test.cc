@@ -22,13 +22,13 @@ slu::Understanding with_actions(const std::vector<std::string> &texts) {
 }
 
 TEST(Expect, LinesSubsequencesAndExactActions) {
-  slu::Expectation e;
-  EXPECT_FALSE(slu::parse_expectation("", &e));
-  EXPECT_FALSE(slu::parse_expectation("# a comment\tx", &e));
-  ASSERT_TRUE(slu::parse_expectation("a b\tx(1)\t\ty z\t", &e));
+  slu::internal::Expectation e;
+  EXPECT_FALSE(slu::internal::parse_expectation("", &e));
+  EXPECT_FALSE(slu::internal::parse_expectation("# a comment\tx", &e));
+  ASSERT_TRUE(slu::internal::parse_expectation("a b\tx(1)\t\ty z\t", &e));
   EXPECT_EQ(e.utterance, "a b");
   EXPECT_EQ(e.actions, (std::vector<std::string>{"x(1)", "y z"}));
-  ASSERT_TRUE(slu::parse_expectation(" hm ", &e));
+  ASSERT_TRUE(slu::internal::parse_expectation(" hm ", &e));
   EXPECT_EQ(e.utterance, " hm ");
   EXPECT_TRUE(e.actions.empty());
   // (nothing) alone expects no action; a line that expects none without
@@ -51,10 +51,10 @@ TEST(Expect, LinesSubsequencesAndExactActions) {
       {"hm\t(nothing)\tx(1)", {"(nothing)", "x(1)"}, false, "(nothing) beside expected actions"},
   };
   for (const auto &l : lines) {
-    ASSERT_TRUE(slu::parse_expectation(l.line, &e)) << l.line;
+    ASSERT_TRUE(slu::internal::parse_expectation(l.line, &e)) << l.line;
     EXPECT_EQ(e.actions, l.actions) << l.line;
     EXPECT_EQ(e.nothing, l.nothing) << l.line;
-    const char *error = slu::expectation_error(e);
+    const char *error = slu::internal::expectation_error(e);
     EXPECT_EQ(error ? std::string(error) : "", l.error ? std::string(l.error) : "") << l.line;
   }
 
@@ -76,12 +76,13 @@ TEST(Expect, LinesSubsequencesAndExactActions) {
       {{}, too_many, false, false},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(slu::expectation_met(c.expected, c.got, false), c.some);
-    EXPECT_EQ(slu::expectation_met(c.expected, c.got, true), c.exact);
+    EXPECT_EQ(slu::internal::expectation_met(c.expected, c.got, false), c.some);
+    EXPECT_EQ(slu::internal::expectation_met(c.expected, c.got, true), c.exact);
   }
-  EXPECT_EQ(slu::expectation_failure("u.txt", 12, {"a b", {"x", "y"}}, with_actions({"x"})),
-            "u.txt:12: a b\n  expected: x\ty\n  got:      x\n");
-  EXPECT_EQ(slu::expectation_failure("u.txt", 3, {"a", {}}, too_many),
+  EXPECT_EQ(
+      slu::internal::expectation_failure("u.txt", 12, {"a b", {"x", "y"}}, with_actions({"x"})),
+      "u.txt:12: a b\n  expected: x\ty\n  got:      x\n");
+  EXPECT_EQ(slu::internal::expectation_failure("u.txt", 3, {"a", {}}, too_many),
             "u.txt:3: a\n  expected: (nothing)\n  got:      (more than 59999 words)\n");
 }
 
@@ -135,13 +136,15 @@ TEST(Expect, ActionsByTextByNameAndBySlotValues) {
       {"", unknown, false},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(slu::action_matches(c.expected, c.action), c.matches) << c.expected;
+    EXPECT_EQ(slu::internal::action_matches(c.expected, c.action), c.matches) << c.expected;
   slu::Understanding u;
   u.analyses.push_back({0, {start, lights, order}});
-  EXPECT_TRUE(slu::expectation_met({"greet", "take my order"}, u, false));
-  EXPECT_TRUE(slu::expectation_met({"greet", "lights_on room=kitchen", order.text}, u, true));
-  EXPECT_FALSE(slu::expectation_met({"greet", "lights_on room=hall", order.text}, u, true));
-  EXPECT_FALSE(slu::expectation_met({"greet", "lights_on"}, u, true));
+  EXPECT_TRUE(slu::internal::expectation_met({"greet", "take my order"}, u, false));
+  EXPECT_TRUE(
+      slu::internal::expectation_met({"greet", "lights_on room=kitchen", order.text}, u, true));
+  EXPECT_FALSE(
+      slu::internal::expectation_met({"greet", "lights_on room=hall", order.text}, u, true));
+  EXPECT_FALSE(slu::internal::expectation_met({"greet", "lights_on"}, u, true));
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ struct ExpectedLine {
 
 // Reads every line of the reader and compares them with `expected`, then
 // checks that nothing follows.
-void expect_lines(slu::InputLines *reader, const std::vector<ExpectedLine> &expected) {
-  slu::InputLine line;
-  slu::Failure failure;
+void expect_lines(slu::internal::InputLines *reader, const std::vector<ExpectedLine> &expected) {
+  slu::internal::InputLine line;
+  slu::internal::Failure failure;
   for (const ExpectedLine &e : expected) {
     ASSERT_TRUE(reader->next(&line, &failure));
     EXPECT_EQ(line.text.size(), e.text.size());
@@ -44,12 +44,12 @@ void expect_lines(slu::InputLines *reader, const std::vector<ExpectedLine> &expe
 
 TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
   ScratchDir dir;
-  const std::string limit(slu::kMaxLineBytes, 'x');
+  const std::string limit(slu::internal::kMaxLineBytes, 'x');
   write_file(dir / "a", "one\r\n\ntwo  words\nlast without end");
   write_file(dir / "b", limit + "\n" + limit + "y\nafter\n" + limit + "z");
   write_file(dir / "empty", "");
   write_file(dir / "crlf", limit + "\r\n" + limit + "\ry\r\n" + limit + "\r");
-  slu::InputLines reader({dir / "a", dir / "empty", dir / "b", dir / "crlf"});
+  slu::internal::InputLines reader({dir / "a", dir / "empty", dir / "b", dir / "crlf"});
   EXPECT_EQ(reader.total_bytes(),
             fs::file_size(dir / "a") + fs::file_size(dir / "b") + fs::file_size(dir / "crlf"));
   expect_lines(&reader, {
@@ -73,12 +73,12 @@ TEST(InputLines, LinesOfSeveralFilesLineEndsAndTheLengthLimit) {
 TEST(InputLines, AByteOrderMarkAtTheStartOfAFileIsLeftOut) {
   ScratchDir dir;
   const std::string bom = "\xEF\xBB\xBF";
-  const std::string limit(slu::kMaxLineBytes, 'x');
+  const std::string limit(slu::internal::kMaxLineBytes, 'x');
   write_file(dir / "a", bom + "one\n" + bom + "two\n");
   write_file(dir / "b", bom + "\n");
   write_file(dir / "c", bom + limit + "\n" + bom);
   write_file(dir / "d", bom + limit + "y");
-  slu::InputLines reader({dir / "a", dir / "b", dir / "c", dir / "d"});
+  slu::internal::InputLines reader({dir / "a", dir / "b", dir / "c", dir / "d"});
   expect_lines(&reader, {
       {"one", false, 7},
       {bom + "two", false, 7},
@@ -92,14 +92,14 @@ TEST(InputLines, AByteOrderMarkAtTheStartOfAFileIsLeftOut) {
 TEST(InputLines, FilesThatCantBeOpenedOrRead) {
   ScratchDir dir;
   write_file(dir / "a", "one\n");
-  slu::Failure failure;
-  EXPECT_FALSE(slu::check_readable({dir / "a", "-", dir / "missing"}, &failure));
+  slu::internal::Failure failure;
+  EXPECT_FALSE(slu::internal::check_readable({dir / "a", "-", dir / "missing"}, &failure));
   EXPECT_EQ(failure.message, "can't open:");
   EXPECT_EQ(failure.detail, dir / "missing");
 
-  slu::InputLines reader({dir / "a", dir.path().string()});
+  slu::internal::InputLines reader({dir / "a", dir.path().string()});
   EXPECT_EQ(reader.total_bytes(), 0u);  // a folder is not a regular file
-  slu::InputLine line;
+  slu::internal::InputLine line;
   ASSERT_TRUE(reader.next(&line, &failure));
   EXPECT_FALSE(reader.next(&line, &failure));
   EXPECT_TRUE(reader.failed());

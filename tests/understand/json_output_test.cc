@@ -48,7 +48,7 @@ TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
   u.analyses.push_back({2.5, {keyword, close, unknown}});
   u.analyses.push_back({1e7, {}});
   std::string out;
-  slu::append_json_line(3, "w1 w2", u, &out);
+  slu::internal::append_json_line(3, "w1 w2", u, &out);
   EXPECT_EQ(out,
             "{\"line\":3,\"text\":\"w1 w2\",\"analyses\":[{\"cost\":2.5,\"actions\":["
             "{\"action\":\"action(1,\\\"a\\tb\\\")\",\"words\":[\"w1\",\"w2\",\"vingt\",\"et\",\"un\"],"
@@ -66,12 +66,12 @@ TEST(Json, FieldsInOrderBudgetErrorsAndBytesThatAreNotUtf8) {
   u.asked = 1000;
   u.error = "e";
   out.clear();
-  slu::append_json_line(4, "\xFF", u, &out);
+  slu::internal::append_json_line(4, "\xFF", u, &out);
   EXPECT_EQ(out,
             "{\"line\":4,\"text\":\"\xEF\xBF\xBD\",\"analyses\":[],\"budget_reached\":true,"
             "\"asked\":1000,\"error\":\"e\"}\n");
   out.clear();
-  slu::append_json_error(5, "line longer than 1048576 bytes", &out);
+  slu::internal::append_json_error(5, "line longer than 1048576 bytes", &out);
   EXPECT_EQ(out, "{\"line\":5,\"analyses\":[],\"error\":\"line longer than 1048576 bytes\"}\n");
 }
 
@@ -90,7 +90,7 @@ TEST(Json, TextsAreWrittenAsNlohmannJsonDumpsThem) {
   };
   for (const std::string &text : texts) {
     std::string out;
-    slu::append_json_error(1, text, &out);
+    slu::internal::append_json_error(1, text, &out);
     const std::string dumped = nlohmann::ordered_json{{"line", 1}, {"analyses", json::array()},
                                                       {"error", text}}
                                    .dump(-1, ' ', false, json::error_handler_t::replace);

@@ -23,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using slu::best_actions;
+using slu::internal::best_actions;
 using test_support::ScratchDir;
 using test_support::write_file;
 using understand_test::model_prefix;
@@ -44,10 +44,10 @@ std::unique_ptr<slu::Understander> load(const std::string &name, bool normalize 
 // Every record of read_word_table is the one load_lexicon finds, and there
 // are as many.
 void expect_same_records(const std::string &path) {
-  slu::WordTable table;
+  slu::internal::WordTable table;
   std::vector<std::string> warnings;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::read_word_table(path, false, &table, &warnings, &failure)) << path;
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::read_word_table(path, false, &table, &warnings, &failure)) << path;
   const int lexid = load_lexicon(path.c_str());
   EXPECT_EQ(static_cast<int>(table.size()), size_lexicon(lexid)) << path;
   for (const auto &[key, code] : table) {
@@ -64,8 +64,9 @@ TEST(WordTable, RecordsAreThoseOfLoadLexiconOnEveryTableTheCompilerWrites) {
   for (const char *dir : {COMPILER_CASES_DIR, MODELS_DIR}) {
     for (const auto &entry : fs::recursive_directory_iterator(dir)) {
       const std::string path = entry.path().string();
-      const std::size_t suffix = std::char_traits<char>::length(slu::kWordTableSuffix);
-      if (path.size() > suffix && path.compare(path.size() - suffix, suffix, slu::kWordTableSuffix) == 0) {
+      const std::size_t suffix = std::char_traits<char>::length(slu::internal::kWordTableSuffix);
+      if (path.size() > suffix &&
+          path.compare(path.size() - suffix, suffix, slu::internal::kWordTableSuffix) == 0) {
         expect_same_records(path);
         ++tables;
       }
@@ -96,11 +97,12 @@ TEST(WordTable, NormalisedKeysKeepTheFirstOfThoseThatNormaliseAlike) {
   ScratchDir dir;
   write_file(dir / "table.txt",
              "<epsilon> 0\n<joker> 1\nBonjour 2\nbonjour 3\nBONJOUR 4\nbonjour 5\n?! 6\nL\xE2\x80\x99heure 7\n");
-  slu::WordTable table;
+  slu::internal::WordTable table;
   std::vector<std::string> warnings;
-  slu::Failure failure;
-  ASSERT_TRUE(slu::read_word_table(dir / "table.txt", true, &table, &warnings, &failure));
-  const slu::WordTable expected = {{"<epsilon>", 0}, {"<joker>", 1}, {"bonjour", 2}, {"l'heure", 7}};
+  slu::internal::Failure failure;
+  ASSERT_TRUE(slu::internal::read_word_table(dir / "table.txt", true, &table, &warnings, &failure));
+  const slu::internal::WordTable expected = {
+      {"<epsilon>", 0}, {"<joker>", 1}, {"bonjour", 2}, {"l'heure", 7}};
   EXPECT_EQ(table, expected);
   // One warning per word that loses, however often it comes.
   ASSERT_EQ(warnings.size(), 2u);
@@ -227,7 +229,7 @@ TEST(Understand, ActionsCarryWhatTheirTextSays) {
       {K::kSectionEnd, 1, -1, -1, "fin_reservation", "c est tout", ""},
   };
   const std::vector<slu::Action> &got = u.analyses[0].actions;
-  ASSERT_EQ(got.size(), expected.size()) << slu::join_words(best_actions(u), " ");
+  ASSERT_EQ(got.size(), expected.size()) << slu::internal::join_words(best_actions(u), " ");
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].kind, expected[i].kind) << got[i].text;
     EXPECT_EQ(got[i].section, expected[i].section) << got[i].text;
@@ -466,11 +468,11 @@ TEST(Normalize, CaseApostrophesSpacesAndPunctuationAtWordEnds) {
   };
   for (const auto &c : cases) {
     std::vector<std::string> words;
-    slu::append_normalized_words(c.text, &words);
+    slu::internal::append_normalized_words(c.text, &words);
     EXPECT_EQ(words, c.words) << c.text;
   }
-  EXPECT_EQ(slu::normalized_key("Au"), "au");
-  EXPECT_EQ(slu::normalized_key("?"), "");
+  EXPECT_EQ(slu::internal::normalized_key("Au"), "au");
+  EXPECT_EQ(slu::internal::normalized_key("?"), "");
 }
 
 // The longest run of non-starters (code points of combining class above 0)
@@ -504,7 +506,7 @@ TEST(Normalize, RunsOfCombiningMarksAreCutAfterThirtyNonStarters) {
   const std::string acute = "\xCC\x81";        // U+0301, class 230
   const std::string grave_below = "\xCC\x96";  // U+0316, class 220
   const std::string tibetan_ii = "\xE0\xBD\xB3";  // U+0F73: two non-starters
-  const std::string cgj = slu::kGraphemeJoiner;
+  const std::string cgj = slu::internal::kGraphemeJoiner;
   const struct {
     std::string text, safe;
   } cases[] = {
@@ -516,14 +518,14 @@ TEST(Normalize, RunsOfCombiningMarksAreCutAfterThirtyNonStarters) {
       {"a" + times(acute, 20) + "b" + times(acute, 20), "a" + times(acute, 20) + "b" + times(acute, 20)},
       {"\xFF" + times(acute, 40), "\xFF" + times(acute, 40)},  // not UTF-8
   };
-  for (const auto &c : cases) EXPECT_EQ(slu::stream_safe(c.text), c.safe) << c.text;
+  for (const auto &c : cases) EXPECT_EQ(slu::internal::stream_safe(c.text), c.safe) << c.text;
 
   // Two thousand marks of each class out of order: runs of at most 30
   // sorted, rather than one of 4,000.
   const std::string marks = "a" + times(acute, 2000) + times(grave_below, 2000) + " " +
                             times(tibetan_ii, 2000);
   std::vector<std::string> words;
-  slu::append_normalized_words(marks, &words);
+  slu::internal::append_normalized_words(marks, &words);
   ASSERT_EQ(words.size(), 2u);
   for (const std::string &word : words) EXPECT_LE(longest_non_starter_run(word), 30u);
   EXPECT_EQ(words[0].substr(0, 2 + 29 * acute.size()), "\xC3\xA1" + times(acute, 29));  // á

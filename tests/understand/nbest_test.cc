@@ -153,7 +153,7 @@ TEST(NbestInput, ReadsTheRecognisersFormsAndSaysWhatIsWrong) {
   for (const Case &c : cases) {
     std::vector<slu::Hypothesis> read;
     std::string error;
-    const bool ok = slu::parse_nbest_line(c.line, &read, &error);
+    const bool ok = slu::internal::parse_nbest_line(c.line, &read, &error);
     EXPECT_EQ(ok, c.error == nullptr) << c.line;
     if (!ok) {
       EXPECT_EQ(error, c.error) << c.line;

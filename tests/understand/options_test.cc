@@ -17,20 +17,20 @@ namespace {
 using test_support::lines_of;
 using understand_test::operator+;
 
-bool parse(std::vector<std::string> args, slu::UnderstandSettings *settings,
-           slu::Failure *failure) {
+bool parse(std::vector<std::string> args, slu::internal::UnderstandSettings *settings,
+           slu::internal::Failure *failure) {
   args.insert(args.begin(), "slu_understand");
   std::vector<const char *> argv;
   for (const std::string &a : args) argv.push_back(a.c_str());
-  return slu::parse_understand_settings(static_cast<int>(argv.size()), argv.data(), settings,
-                                        failure);
+  return slu::internal::parse_understand_settings(static_cast<int>(argv.size()), argv.data(),
+                                                  settings, failure);
 }
 
 TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
   const std::vector<std::string> files = {"-word", "w", "--action", "a", "-fstmodel", "m",
                                           "--fstclean", "c"};
-  slu::UnderstandSettings s;
-  slu::Failure failure;
+  slu::internal::UnderstandSettings s;
+  slu::internal::Failure failure;
   ASSERT_TRUE(parse(files + std::vector<std::string>{"in1", "-", "in2"}, &s, &failure));
   EXPECT_EQ(s.files.word, "w");
   EXPECT_EQ(s.files.action, "a");
@@ -77,8 +77,8 @@ TEST(Options, QuiroSluNamesLongNamesAndDefaults) {
 }
 
 TEST(Options, HelpEndsWithAnExampleAndUsageErrorsAreOneLine) {
-  slu::UnderstandSettings s;
-  slu::Failure failure;
+  slu::internal::UnderstandSettings s;
+  slu::internal::Failure failure;
   ASSERT_TRUE(parse({"--nbest", "2", "--help"}, &s, &failure));  // files missing
   EXPECT_TRUE(s.help);
   const std::vector<std::string> help = lines_of(s.help_text);

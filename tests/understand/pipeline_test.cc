@@ -27,19 +27,20 @@ using test_support::ScratchDir;
 using test_support::write_file;
 
 // The numbered lines echoed, through `jobs` threads.
-std::string echoed(const std::string &path, int jobs, long first_line, slu::Tally *tally) {
-  const slu::LineHandler echo = [](long number, const slu::InputLine &line, std::string *out,
-                                   slu::Tally *t) {
+std::string echoed(const std::string &path, int jobs, long first_line,
+                   slu::internal::Tally *tally) {
+  const slu::internal::LineHandler echo = [](long number, const slu::internal::InputLine &line,
+                                             std::string *out, slu::internal::Tally *t) {
     *out += std::to_string(number) + ":" + line.text + "\n";
     ++(line.text.size() % 2 ? t->failed : t->passed);
   };
-  slu::InputLines reader({path});
-  slu::PipelineSettings settings;
+  slu::internal::InputLines reader({path});
+  slu::internal::PipelineSettings settings;
   settings.jobs = jobs;
   settings.first_line = first_line;
-  slu::Failure failure;
+  slu::internal::Failure failure;
   return test_support::captured([&](std::FILE *out) {
-    EXPECT_TRUE(slu::run_lines(reader, echo, settings, out, tally, &failure));
+    EXPECT_TRUE(slu::internal::run_lines(reader, echo, settings, out, tally, &failure));
   });
 }
 
@@ -55,7 +56,7 @@ TEST(Pipeline, AnyNumberOfThreadsWritesTheAnswersInInputOrder) {
   }
   write_file(dir / "in", input);
   for (int jobs : {1, 2, 3, 8}) {
-    slu::Tally tally;
+    slu::internal::Tally tally;
     EXPECT_EQ(echoed(dir / "in", jobs, 7, &tally), expected) << jobs << " jobs";
     EXPECT_EQ(tally.failed, odd);
     EXPECT_EQ(tally.passed, 5000 - odd);
@@ -71,25 +72,26 @@ TEST(Pipeline, ABatchHoldsItsTextBytesGiveOrTakeALine) {
   write_file(dir / "in", input);
   const struct {
     std::size_t text_bytes, lines;  // the limit, the lines of a batch
-  } cases[] = {{slu::kBatchTextBytes, 100}, {100, 4}, {30, 2}, {1, 1}};
+  } cases[] = {{slu::internal::kBatchTextBytes, 100}, {100, 4}, {30, 2}, {1, 1}};
   for (const auto &c : cases) {
     // The answers so far of the batch, one byte per line: the largest is
     // the lines of the largest batch.
     std::size_t lines = 0;
-    const slu::LineHandler handle = [&lines](long, const slu::InputLine &, std::string *out,
-                                             slu::Tally *) {
+    const slu::internal::LineHandler handle = [&lines](long, const slu::internal::InputLine &,
+                                                       std::string *out, slu::internal::Tally *) {
       *out += 'x';
       lines = std::max(lines, out->size());
     };
-    slu::InputLines reader({dir / "in"});
-    slu::PipelineSettings settings;
+    slu::internal::InputLines reader({dir / "in"});
+    slu::internal::PipelineSettings settings;
     settings.batch_text_bytes = c.text_bytes;
-    slu::Tally tally;
-    slu::Failure failure;
-    EXPECT_EQ(test_support::captured([&](std::FILE *out) {
-                EXPECT_TRUE(slu::run_lines(reader, handle, settings, out, &tally, &failure));
-              }),
-              std::string(100, 'x'));
+    slu::internal::Tally tally;
+    slu::internal::Failure failure;
+    EXPECT_EQ(
+        test_support::captured([&](std::FILE *out) {
+          EXPECT_TRUE(slu::internal::run_lines(reader, handle, settings, out, &tally, &failure));
+        }),
+        std::string(100, 'x'));
     EXPECT_EQ(lines, c.lines) << c.text_bytes;
   }
 }
@@ -122,23 +124,23 @@ TEST(Pipeline, ThreadsThatCantStartLeaveTheRunToTheCallingThread) {
   write_file(dir / "in", input);
   const auto run = [&] {
     if (!refuse_new_threads()) _exit(2);
-    const slu::LineHandler echo = [](long number, const slu::InputLine &line, std::string *out,
-                                     slu::Tally *) {
+    const slu::internal::LineHandler echo = [](long number, const slu::internal::InputLine &line,
+                                               std::string *out, slu::internal::Tally *) {
       *out += std::to_string(number) + ":" + line.text + "\n";
     };
-    slu::InputLines reader({dir / "in"});
-    slu::PipelineSettings settings;
+    slu::internal::InputLines reader({dir / "in"});
+    slu::internal::PipelineSettings settings;
     settings.jobs = 8;
     int warnings = 0;
     settings.warn = [&warnings](const std::string &warning) {
       std::fprintf(stderr, "%s\n", warning.c_str());
       ++warnings;
     };
-    slu::Tally tally;
-    slu::Failure failure;
+    slu::internal::Tally tally;
+    slu::internal::Failure failure;
     bool ran = false;
     const std::string out = test_support::captured([&](std::FILE *file) {
-      ran = slu::run_lines(reader, echo, settings, file, &tally, &failure);
+      ran = slu::internal::run_lines(reader, echo, settings, file, &tally, &failure);
     });
     _exit(ran && out == expected && warnings == 1 ? 0 : 1);
   };
@@ -151,16 +153,17 @@ TEST(Pipeline, AnOutputThatCantBeWrittenStopsTheRun) {
   ScratchDir dir;
   write_file(dir / "in", std::string(100000, '\n'));
   for (int jobs : {1, 4}) {
-    slu::InputLines reader({dir / "in"});
-    slu::PipelineSettings settings;
+    slu::internal::InputLines reader({dir / "in"});
+    slu::internal::PipelineSettings settings;
     settings.jobs = jobs;
-    const slu::LineHandler handle = [](long, const slu::InputLine &, std::string *out,
-                                       slu::Tally *) { *out += "answer\n"; };
+    const slu::internal::LineHandler handle = [](long, const slu::internal::InputLine &,
+                                                 std::string *out,
+                                                 slu::internal::Tally *) { *out += "answer\n"; };
     std::FILE *full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    slu::Tally tally;
-    slu::Failure failure;
-    EXPECT_FALSE(slu::run_lines(reader, handle, settings, full, &tally, &failure));
+    slu::internal::Tally tally;
+    slu::internal::Failure failure;
+    EXPECT_FALSE(slu::internal::run_lines(reader, handle, settings, full, &tally, &failure));
     EXPECT_EQ(failure.message, "can't write in:");
     EXPECT_EQ(failure.detail, "stdout");
     std::fclose(full);

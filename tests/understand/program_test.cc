@@ -224,14 +224,14 @@ TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
     SCOPED_TRACE(table.name);
     ScratchDir dir;
     const std::string prefix = dir / "shared";
-    for (const char *suffix :
-         {slu::kWordTableSuffix, slu::kActionTableSuffix, slu::kModelSuffix, slu::kCleanModelSuffix})
+    for (const char *suffix : {slu::internal::kWordTableSuffix, slu::internal::kActionTableSuffix,
+                               slu::internal::kModelSuffix, slu::internal::kCleanModelSuffix})
       fs::copy_file(model_prefix("pizzeria") + suffix, prefix + suffix);
-    const std::string actions = prefix + slu::kActionTableSuffix;
+    const std::string actions = prefix + slu::internal::kActionTableSuffix;
     write_file(actions, read_file(actions) + table.lines);
     // The table is no longer the one the model carries: the model's copy of
     // it goes, as in a model built before models carried their tables.
-    const std::string model = prefix + slu::kModelSuffix;
+    const std::string model = prefix + slu::internal::kModelSuffix;
     ASSERT_EQ(run_program("fstsymbols", {"--clear_osymbols", model, model}, dir.path()).status, 0);
     expect_quiro_analyses(prefix, utterances, {table.name, {"-prevn", "3"}, {"--nbest", "3"}});
   }
@@ -385,7 +385,8 @@ TEST(Program, ALineTooLongOrWithTooManyWordsIsAnErrorAndTheRunGoesOn) {
   ScratchDir dir;
   std::string words;
   for (int i = 0; i < 60000; ++i) words += "hello ";
-  std::string input = std::string(slu::kMaxLineBytes + 1, 'a') + "\n" + words + "\nhello\n";
+  std::string input =
+      std::string(slu::internal::kMaxLineBytes + 1, 'a') + "\n" + words + "\nhello\n";
   const RunResult r = understand("pizzeria", {}, input, dir.path());
   EXPECT_EQ(r.status, 0);
   const std::vector<std::string> answers = lines_of(r.out);

@@ -27,8 +27,8 @@ inline std::vector<std::string> operator+(std::vector<std::string> a,
 inline std::vector<std::string> utterances_of(const std::string &path) {
   std::vector<std::string> utterances;
   for (const std::string &line : test_support::lines_of(test_support::read_file(path))) {
-    slu::Expectation e;
-    if (slu::parse_expectation(line, &e)) utterances.push_back(e.utterance);
+    slu::internal::Expectation e;
+    if (slu::internal::parse_expectation(line, &e)) utterances.push_back(e.utterance);
   }
   return utterances;
 }
