@@ -41,7 +41,7 @@ slu_make_model -prefix out/pizzeria > /dev/null
 output=$(echo "hello a lemonade that is all" |
   quiro_slu -word out/pizzeria_dico_word.txt -action out/pizzeria_dico_action.txt \
     -fstmodel out/pizzeria_model.fst -fstclean out/pizzeria_clean.fst 2> /dev/null)
-grep -q 'action(1,1,3,"drink","a_lemonade")' <<< "$output" ||
+grep -q 'action(1,1,1,"drink","a_lemonade")' <<< "$output" ||
   fail "quiro_slu did not understand the utterance: $output"
 output=$(slu_action_strings -action out/pizzeria_dico_action.txt \
   -fst out/pizzeria_section2_strings.fst -dico out/pizzeria_dico_word.txt -section 2)
@@ -49,12 +49,12 @@ grep -q $'"card","by_card")\tby card' <<< "$output" ||
   fail "slu_action_strings printed: $output"
 output=$(slu_check pizzeria.xml) ||
   fail "slu_check found errors: $output"
-[ "$output" = "pizzeria.xml: 0 errors, 0 warnings in 2 sections, 15 actions" ] ||
+[ "$output" = "pizzeria.xml: 0 errors, 0 warnings in 2 sections, 13 actions" ] ||
   fail "slu_check printed: $output"
 models=(-word out/pizzeria_dico_word.txt -action out/pizzeria_dico_action.txt
   -fstmodel out/pizzeria_model.fst -fstclean out/pizzeria_clean.fst)
 output=$(echo "hello a lemonade that is all" | slu_understand "${models[@]}")
-grep -q '{"action":"action(1,1,3,\\"drink\\",\\"a_lemonade\\")","words":\["a","lemonade"\],' \
+grep -q '{"action":"action(1,1,1,\\"drink\\",\\"a_lemonade\\")","words":\["a","lemonade"\],' \
   <<< "$output" || fail "slu_understand printed: $output"
 output=$(slu_understand "${models[@]}" --expect pizzeria.utterances --exact) ||
   fail "slu_understand --expect: $output"
@@ -106,6 +106,6 @@ cmake -S "$root/examples/embedding" -B "$scratch/embedding" -DCMAKE_PREFIX_PATH=
 cmake --build "$scratch/embedding" >> "$scratch/embedding.log" 2>&1 ||
   { cat "$scratch/embedding.log"; fail "can't build examples/embedding"; }
 output=$(echo "hello a lemonade that is all" | "$scratch/embedding/understand_lines" out/pizzeria)
-grep -qx 'action(1,1,3,"drink","a_lemonade") a lemonade' <<< "$output" ||
+grep -qx 'action(1,1,1,"drink","a_lemonade") a lemonade' <<< "$output" ||
   fail "the embedding example printed: $output"
 echo "installed programs run from $work, the embedding example built against $prefix: ok"

@@ -214,7 +214,7 @@ TEST(AgainstQuiroSlu, ActionTextsOfASharedCode) {
       {"texts sharing the grammar's codes", shared},
       {"lines without a code, numbered after the previous one", "x 3\nnumbered_a\nnumbered_b\n"},
       {"a repeated text keeps its first code",
-       "action(1,1,3,\"drink\",\"a_lemonade\") 4\nchange_section(1,\"greet\",\"hello\") 7\n"},
+       "action(1,1,1,\"drink\",\"a_lemonade\") 4\nchange_section(1,\"greet\",\"hello\") 7\n"},
       {"blanks in a text, carriage returns, a negative code",
        "take my order 6\r\nneg -3\ncr 18\r\n"},
   };
@@ -245,7 +245,7 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
              "# pizzeria\n"
              "hello\tchange_section(1,\"greet\",\"hello\")\n"
              "\n"
-             "hello a margherita\taction(1,1,0,\"pizza\",\"a_margherita\")\n"
+             "hello a margherita\taction(1,1,0,\"pizza\",\"a_(margherita_|_pepperoni_pizza_|_four_cheese_pizza)\")\n"
              "what time is it\t(nothing)\n"
              "by card\tnot_this_one\n");
   RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
@@ -253,12 +253,12 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
   EXPECT_EQ(r.out,
             "u.txt:6: by card\n"
             "  expected: not_this_one\n"
-            "  got:      action(2,1,8,\"card\",\"by_card\")\n"
+            "  got:      action(2,1,6,\"card\",\"by_card\")\n"
             "3 passed, 1 failed\n");
   EXPECT_EQ(r.err, "");
   r = understand("pizzeria", {"--expect", "u.txt", "--exact"}, "", dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.substr(r.out.rfind("  got:")), "  got:      action(2,1,8,\"card\",\"by_card\")\n2 passed, 2 failed\n");
+  EXPECT_EQ(r.out.substr(r.out.rfind("  got:")), "  got:      action(2,1,6,\"card\",\"by_card\")\n2 passed, 2 failed\n");
   write_file(dir / "u.txt", "hello\tchange_section(1,\"greet\",\"hello\")\n");
   r = understand("pizzeria", {"--expect", "u.txt", "--exact", "--jobs", "1"}, "", dir.path());
   EXPECT_EQ(r.status, 0);
@@ -303,7 +303,7 @@ TEST(Program, ExpectLinesThatExpectNothingSayIt) {
              "\xEF\xBB\xBF# pizzeria\n"
              "what time is it\t(nothing)\n"
              "hello change_section(1,\"greet\",\"hello\")\n"
-             "by card\t(nothing)\taction(2,1,8,\"card\",\"by_card\")\n"
+             "by card\t(nothing)\taction(2,1,6,\"card\",\"by_card\")\n"
              "hello\tchange_section(1,\"greet\",\"hello\")\n");
   const RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
   EXPECT_EQ(r.status, 1);
@@ -317,7 +317,7 @@ TEST(Program, ExpectLinesThatExpectNothingSayIt) {
   const RunResult grammar = understand(
       "pizzeria", {"--expect", std::string(EXAMPLES_DIR) + "/pizzeria.xml"}, "", dir.path());
   EXPECT_EQ(grammar.status, 1);
-  EXPECT_NE(grammar.out.find("0 passed, 25 failed"), std::string::npos) << grammar.out;
+  EXPECT_NE(grammar.out.find("0 passed, 24 failed"), std::string::npos) << grammar.out;
 }
 
 TEST(Program, NormalizeMeetsEnglishAndFrenchTranscriptsAndWarnsOnce) {
