@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // fmemopen refuses an empty buffer: empty input is no word at all.
     if (std::FILE *in = fmemopen(input.data(), input.size(), "r")) {
       slu::internal::Failure failure;
-      const bool read = slu::internal::engine::read_words(in, &words, &failure);
+      const bool read = slu::internal::runner::read_words(in, &words, &failure);
       std::fclose(in);
       if (!read) return;  // more words than a run may hold
     }
