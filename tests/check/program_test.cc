@@ -282,8 +282,9 @@ TEST(Program, DrawsEveryTransducerAsSvgThatRenders) {
                                           "g_section2.svg", "g_section2_exit.svg", "g_section03.svg",
                                           "g_section3_exit.svg"}));
   const std::string section1 = read_file(dir / "drawings/g_section1.svg");
-  for (const char *label : {">a:pizza<", ">lemonade<", ">that:#end<", ">&lt;joker&gt;:size/100<",
-                            ">&lt;epsilon&gt;:#ENDSEQUENCE(1)<", ">&lt;epsilon&gt;:close<", ">13/100<"})
+  for (const char *label :
+       {">a:pizza<", ">lemonade<", ">that:#end<", ">&lt;joker&gt;:size/100<",
+        ">&lt;epsilon&gt;:#ENDSEQUENCE(1)<", ">&lt;epsilon&gt;:close<", ">13/100<"})
     EXPECT_NE(section1.find(label), std::string::npos) << label;
   EXPECT_NE(read_file(dir / "drawings/g_section0.svg").find(">hello:greet<"), std::string::npos);
   EXPECT_NE(read_file(dir / "drawings/g_section2_exit.svg").find(">goodbye:paid<"), std::string::npos);

@@ -160,7 +160,8 @@ TEST(Understand, WordsLinesContextAndTheWordLimit) {
   EXPECT_EQ(u.words, (std::vector<std::string>{"hello", "a", "margherita"}));
   ASSERT_EQ(u.analyses[0].actions.size(), 2u);
   const slu::Action &pizza = u.analyses[0].actions[1];
-  EXPECT_EQ(pizza.text, "action(1,1,0,\"pizza\",\"a_(margherita_|_pepperoni_pizza_|_four_cheese_pizza)\")");
+  EXPECT_EQ(pizza.text,
+            "action(1,1,0,\"pizza\",\"a_(margherita_|_pepperoni_pizza_|_four_cheese_pizza)\")");
   EXPECT_EQ(pizza.words, (std::vector<std::string>{"a", "margherita"}));
   EXPECT_GT(pizza.code, 1);
   // A line's words end at a NUL byte, as quiro_slu reads them, and so does

@@ -245,7 +245,8 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
              "# pizzeria\n"
              "hello\tchange_section(1,\"greet\",\"hello\")\n"
              "\n"
-             "hello a margherita\taction(1,1,0,\"pizza\",\"a_(margherita_|_pepperoni_pizza_|_four_cheese_pizza)\")\n"
+             "hello a margherita\t"
+             "action(1,1,0,\"pizza\",\"a_(margherita_|_pepperoni_pizza_|_four_cheese_pizza)\")\n"
              "what time is it\t(nothing)\n"
              "by card\tnot_this_one\n");
   RunResult r = understand("pizzeria", {"--expect", "u.txt"}, "", dir.path());
@@ -258,7 +259,8 @@ TEST(Program, ExpectReportsEachFailureASummaryAndItsStatus) {
   EXPECT_EQ(r.err, "");
   r = understand("pizzeria", {"--expect", "u.txt", "--exact"}, "", dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.substr(r.out.rfind("  got:")), "  got:      action(2,1,6,\"card\",\"by_card\")\n2 passed, 2 failed\n");
+  EXPECT_EQ(r.out.substr(r.out.rfind("  got:")),
+            "  got:      action(2,1,6,\"card\",\"by_card\")\n2 passed, 2 failed\n");
   write_file(dir / "u.txt", "hello\tchange_section(1,\"greet\",\"hello\")\n");
   r = understand("pizzeria", {"--expect", "u.txt", "--exact", "--jobs", "1"}, "", dir.path());
   EXPECT_EQ(r.status, 0);
